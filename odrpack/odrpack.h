@@ -1,0 +1,66 @@
+// ODRPACK 2.01 (double precision): the entries DODRC, DWINF and DIWINF with
+// the library's own arguments.  Arrays are stored by columns with leading
+// dimensions as given; positions returned by dwinf/diwinf are 1-based, as
+// in the library's documentation.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace quorim::odrpack {
+
+// The model routine FCN.
+using ModelRoutine = std::function<void(
+    std::int32_t n, std::int32_t m, std::int32_t np, std::int32_t nq, std::int32_t ldn,
+    std::int32_t ldm, std::int32_t ldnp, const double* beta, const double* xplusd,
+    const std::int32_t* ifixb, const std::int32_t* ifixx, std::int32_t ldifx, std::int32_t ideval,
+    double* f, double* fjacb, double* fjacd, std::int32_t& istop)>;
+
+// Weighted orthogonal distance regression with every control explicit.
+// lunerr and lunrpt name report units connected by connect_report_unit;
+// 0 writes nothing.
+void dodrc(const ModelRoutine& fcn, std::int32_t n, std::int32_t m, std::int32_t np,
+           std::int32_t nq, double* beta, const double* y, std::int32_t ldy, const double* x,
+           std::int32_t ldx, const double* we, std::int32_t ldwe, std::int32_t ld2we,
+           const double* wd, std::int32_t ldwd, std::int32_t ld2wd, const std::int32_t* ifixb,
+           const std::int32_t* ifixx, std::int32_t ldifx, std::int32_t job, std::int32_t ndigit,
+           double taufac, double sstol, double partol, std::int32_t maxit, std::int32_t iprint,
+           std::int32_t lunerr, std::int32_t lunrpt, const double* stpb, const double* stpd,
+           std::int32_t ldstpd, const double* sclb, const double* scld, std::int32_t ldscld,
+           double* work, std::int32_t lwork, std::int32_t* iwork, std::int32_t liwork,
+           std::int32_t& info);
+
+// Positions in WORK, in the order of DWINF's outputs.
+struct WorkPositions {
+  std::int32_t deltai, epsi, xplusi, fni, sdi, vcvi, rvari, wssi, wssdei, wssepi, rcondi, etai,
+      olmavi, taui, alphai, actrsi, pnormi, rnorsi, prersi, partli, sstoli, taufci, epsmai,
+      beta0i, betaci, betasi, betani, si, ssi, ssfi, qrauxi, ui, fsi, fjacbi, we1i, diffi,
+      deltsi, deltni, ti, tti, omegai, fjacdi, wrk1i, wrk2i, wrk3i, wrk4i, wrk5i, wrk6i, wrk7i,
+      lwkmn;
+};
+
+// Positions in IWORK, in the order of DIWINF's outputs.
+struct IworkPositions {
+  std::int32_t msgbi, msgdi, ifix2i, istopi, nnzwi, nppi, idfi, jobi, iprini, luneri, lunrpi,
+      nrpti, ntoli, netai, maxiti, niteri, nfevi, njevi, int2i, iranki, ldtti, liwkmn;
+};
+
+WorkPositions dwinf(std::int32_t n, std::int32_t m, std::int32_t np, std::int32_t nq,
+                    std::int32_t ldwe, std::int32_t ld2we, bool isodr);
+IworkPositions diwinf(std::int32_t m, std::int32_t np, std::int32_t nq);
+
+// Connects a report unit to a file, created or rewritten from its start; the
+// library's error messages and reports for that unit are appended to it in
+// call order.  Returns false when the file cannot be opened.
+bool connect_report_unit(std::int32_t unit, const std::string& path);
+void disconnect_report_unit(std::int32_t unit);
+
+// Whether the library can be used here; when not, why (one short sentence).
+bool library_available(std::string& why);
+
+// The library's documented meaning of a completion code, e.g.
+// "iteration limit reached" for INFO 4.
+std::string describe_info(std::int32_t info);
+
+}  // namespace quorim::odrpack

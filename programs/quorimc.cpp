@@ -1,0 +1,8 @@
+// quorimc: the console program; messages go to standard output.
+#include "startup/program_main.h"
+
+int main(int argc, char** argv) {
+  const quorim::startup::ProgramWindows windows;
+  return quorim::startup::program_main(quorim::startup::ProgramKind::console, argc - 1, argv + 1,
+                                       windows);
+}

@@ -1,0 +1,111 @@
+#include "run/calibration_run.h"
+
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "odrpack/odrpack.h"
+#include "run/fit_driver.h"
+#include "run/result_files.h"
+#include "run/run_context.h"
+#include "run/task_input.h"
+#include "textio/time_stamp.h"
+
+namespace quorim::run {
+
+namespace {
+
+void finish_run(RunContext& run) {
+  write_progress_line(run.messages, ": Task has been finished.");
+  close_regression_report(run);
+  run.messages.close();
+}
+
+bool open_task_input(RunContext& run) {
+  const std::string name = run.files.input_name.trimmed_string();
+  auto input = std::make_unique<std::ifstream>(name, std::ios::binary);
+  if (!input->is_open()) {
+    run.messages.write({"\"", name, "\" file cannot be", " found."});
+    run.messages.write({"Type \"quorim.exe -h\" for help!"});
+    return false;
+  }
+  run.task_input = std::move(input);
+  run.task_reader = std::make_unique<textio::FreeFormReader>(*run.task_input);
+  return true;
+}
+
+bool windows_available(RunContext& run, WindowPhases* windows) {
+  if (windows != nullptr) return true;
+  run.messages.write({kNoWindowsMessage});
+  return false;
+}
+
+bool fit_library_available(RunContext& run) {
+  std::string why;
+  if (odrpack::library_available(why)) return true;
+  run.messages.write({"The fit library cannot be used: ", why});
+  return false;
+}
+
+// The result phase of a pass; false after a failure whose message is written.
+bool write_result_files(RunContext& run) {
+  fetch_fit_results(run);
+  std::ofstream modified_input;
+  if (!write_modified_input(run, modified_input)) return false;
+  if (!write_ph_values(run, modified_input)) return false;
+  write_progress_line(run.messages, ": Writing the results ...");
+  return write_results(run) && write_curves(run);
+}
+
+RunOutcome run_task(RunContext& run, WindowPhases* windows) {
+  const TaskFiles& files = run.files;
+  if (files.input_name == files.modified_input_name) {
+    run.messages.write(
+        {"The name of the original and modified input", " files cannot be the same!"});
+    return RunOutcome::failed;
+  }
+  if (!load_run_settings(run.settings, run.messages)) return RunOutcome::failed;
+  open_regression_report(run);
+  if (!open_task_input(run)) return RunOutcome::failed;
+  write_progress_line(run.messages, ": Reading data ...");
+  if (!read_task_input(run) || !detect_measurement_mode(run)) return RunOutcome::failed;
+  if (!fit_library_available(run)) return RunOutcome::failed;
+
+  const textio::TextField& mode = files.run_mode;
+  for (;;) {
+    if (!skips_dialogs(mode)) {
+      if (!windows_available(run, windows)) return RunOutcome::failed;
+      if (!skips_parameter_dialog(mode)) windows->show_parameter_dialog(run);
+      check_plot_geometry(run.settings.plot_window, run.geometry);
+      windows->show_fitting_window(run);
+    }
+    write_progress_line(run.messages, ": Starting the computation ...");
+    run_fit(run);
+    if (!is_batch_mode(mode)) {
+      if (!windows_available(run, windows)) return RunOutcome::failed;
+      write_progress_line(run.messages, ": Creating plot ...");
+      windows->plot_and_command_loop(run);
+    }
+    if (!write_result_files(run)) return RunOutcome::failed;
+    run.first_pass = false;
+    if (skips_parameter_dialog(mode) || !run.settings.repeat_run) return RunOutcome::finished;
+    write_progress_line(run.messages, ": Task has been finished.");
+  }
+}
+
+}  // namespace
+
+void write_progress_line(textio::MessageStream& messages, const char* text) {
+  const std::string stamp = textio::time_stamp_now();
+  messages.write({"at ", stamp, text});
+}
+
+RunOutcome calibration_run(const TaskFiles& files, const WindowGeometry& geometry,
+                           textio::MessageStream& messages, WindowPhases* windows) {
+  auto run = std::make_unique<RunContext>(files, geometry, messages);
+  const RunOutcome outcome = run_task(*run, windows);
+  finish_run(*run);
+  return outcome;
+}
+
+}  // namespace quorim::run

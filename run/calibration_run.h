@@ -1,0 +1,24 @@
+// One calibration run of a task: settings, task input, fit, plot window and
+// result files, repeated with the fitted values when the settings ask.
+#pragma once
+
+#include "run/task_files.h"
+#include "run/window_phases.h"
+#include "textio/message_stream.h"
+
+namespace quorim::run {
+
+enum class RunOutcome {
+  finished,  // the run ended normally
+  failed,    // the run ended through its error path
+};
+
+// windows may be null when the program cannot show windows; a run whose run
+// mode needs them then ends through its error path with a message line.
+RunOutcome calibration_run(const TaskFiles& files, const WindowGeometry& geometry,
+                           textio::MessageStream& messages, WindowPhases* windows);
+
+// Writes " at <time stamp><text>".
+void write_progress_line(textio::MessageStream& messages, const char* text);
+
+}  // namespace quorim::run

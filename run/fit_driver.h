@@ -1,0 +1,93 @@
+// The fit of a task by weighted orthogonal distance regression: the controls
+// of every DODRC call and the view of the library's work arrays.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "model/capacities.h"
+#include "odrpack/odrpack.h"
+
+namespace quorim::run {
+
+struct RunContext;
+
+inline constexpr std::int32_t kWorkLength = 1535920;
+inline constexpr std::int32_t kIworkLength = 161;
+inline constexpr std::int32_t kReportUnit = 9;
+
+// The controls of DODRC that are not the task's shared records.
+struct FitControls {
+  std::int32_t job = 20;
+  std::int32_t ndigit = 14;
+  double taufac = -1.0;
+  double sstol = -1.0;
+  double partol = -1.0;
+  std::int32_t maxit = 400;
+  std::int32_t iprint = 2212;
+  std::int32_t lunerr = 0;
+  std::int32_t lunrpt = 0;
+  std::array<double, model::kParameterCount> stpb{-1.0};
+  std::vector<double> stpd = std::vector<double>(model::kDatumCapacity, 0.0);
+  std::array<double, model::kParameterCount> sclb{-1.0};
+  std::vector<double> scld = std::vector<double>(model::kDatumCapacity, 0.0);
+  std::vector<double> work = std::vector<double>(kWorkLength, 0.0);
+  std::vector<std::int32_t> iwork = std::vector<std::int32_t>(kIworkLength, 0);
+  std::int32_t info = 0;
+
+  FitControls() {
+    stpd[0] = -1.0;
+    scld[0] = -1.0;
+  }
+};
+
+// What the writers read from the work arrays after a fit with n data.
+class FitResults {
+ public:
+  FitResults(const FitControls& controls, const std::int32_t& n_data)
+      : work_(controls.work), iwork_(controls.iwork), n_(n_data) {}
+
+  // Datum i = 1..N.
+  double delta(int i) const { return work_[i - 1]; }
+  double epsilon(int i) const { return work_[n_ + i - 1]; }
+  double corrected_volume(int i) const { return work_[2 * n_ + i - 1]; }
+  double fitted_value(int i) const { return work_[3 * n_ + i - 1]; }
+
+  // Valid after fetch_fit_results; parameter k = 1..70.
+  double standard_deviation(int k) const { return work_[work_pos_.sdi + k - 2]; }
+  double initial_value(int k) const { return work_[work_pos_.beta0i + k - 2]; }
+  std::int32_t iterations() const { return iwork_[iwork_pos_.niteri - 1]; }
+  std::int32_t function_evaluations() const { return iwork_[iwork_pos_.nfevi - 1]; }
+  std::int32_t jacobian_evaluations() const { return iwork_[iwork_pos_.njevi - 1]; }
+  std::int32_t rank_deficiency() const { return iwork_[iwork_pos_.iranki - 1]; }
+  std::int32_t estimated_parameters() const { return iwork_[iwork_pos_.nppi - 1]; }
+
+  void set_positions(const odrpack::WorkPositions& w, const odrpack::IworkPositions& iw) {
+    work_pos_ = w;
+    iwork_pos_ = iw;
+  }
+
+ private:
+  const std::vector<double>& work_;
+  const std::vector<std::int32_t>& iwork_;
+  const std::int32_t& n_;
+  odrpack::WorkPositions work_pos_{};
+  odrpack::IworkPositions iwork_pos_{};
+};
+
+// Direct model call for ec0, then the first fit of a pass.
+void run_fit(RunContext& run);
+// Another fit from the current estimates and weights (ec0 is kept).
+void refit(RunContext& run);
+// Positions of the standard deviations, initial values and counts.
+void fetch_fit_results(RunContext& run);
+
+}  // namespace quorim::run
+
+namespace quorim::run {
+// Connects "quorim.odr" for the library when settings line 33 asks for it.
+void open_regression_report(RunContext& run);
+// Disconnects it at the end of the run.
+void close_regression_report(RunContext& run);
+}  // namespace quorim::run

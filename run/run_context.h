@@ -1,0 +1,45 @@
+// Everything one calibration run works on, held in one object that each phase
+// receives by reference.  It lives for the whole process.
+#pragma once
+
+#include <fstream>
+#include <memory>
+
+#include "model/model_state.h"
+#include "model/parameter_table.h"
+#include "run/fit_driver.h"
+#include "run/run_settings.h"
+#include "run/task_files.h"
+#include "run/titration_data.h"
+#include "textio/free_form_reader.h"
+#include "textio/message_stream.h"
+
+namespace quorim::run {
+
+struct RunContext {
+  RunContext(const TaskFiles& task_files, const WindowGeometry& window_geometry,
+             textio::MessageStream& message_stream)
+      : files(task_files), geometry(window_geometry), messages(message_stream) {}
+
+  const TaskFiles& files;
+  const WindowGeometry& geometry;
+  textio::MessageStream& messages;
+
+  RunSettings settings;
+  model::ParameterTable parameters;
+  model::ModelState model;
+  model::CurveOf curve_of{};
+  TitrationData data;
+  CurveTable curves;
+  model::MeasurementMode mode = model::MeasurementMode::mv;
+  FitControls controls;
+  FitResults results{controls, data.n_data};
+
+  // The task input stays open from the reader until the first pass's p[H]
+  // step, which reads the sample readings from where the reader stopped.
+  std::unique_ptr<std::ifstream> task_input;
+  std::unique_ptr<textio::FreeFormReader> task_reader;
+  bool first_pass = true;
+};
+
+}  // namespace quorim::run

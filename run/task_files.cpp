@@ -1,0 +1,38 @@
+#include "run/task_files.h"
+
+#include <string>
+
+namespace quorim::run {
+
+namespace {
+
+textio::TextField with_extension(const textio::TextField& task_name, const char* extension) {
+  std::string name(task_name.trimmed());
+  name += extension;
+  return textio::TextField(name);
+}
+
+char first_character(const textio::TextField& field) { return field.full().front(); }
+
+}  // namespace
+
+void TaskFiles::derive_names() {
+  input_name = with_extension(task_name, ".tid");
+  curves_name = with_extension(task_name, ".crv");
+  results_name = with_extension(task_name, ".res");
+  ph_values_name = with_extension(task_name, ".phv");
+  modified_input_name = with_extension(task_name, ".cin");
+}
+
+bool skips_dialogs(const textio::TextField& run_mode) { return first_character(run_mode) == '-'; }
+
+bool skips_parameter_dialog(const textio::TextField& run_mode) {
+  const char first = first_character(run_mode);
+  return first == '-' || first == ':';
+}
+
+bool is_batch_mode(const textio::TextField& run_mode) {
+  return run_mode == textio::TextField("-");
+}
+
+}  // namespace quorim::run

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Sets up, builds, and calibrates the bundled example task in batch mode,
+# then shows its results file.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bash "$root/scripts/setup.sh"
+bash "$root/scripts/build.sh" "$root/build"
+task=${1:-hcl_naoh}
+work=$(mktemp -d)
+cp "$root/examples/$task.tid" "$work/"
+cd "$work"
+"$root/build/programs/quorimc" "$task" -
+echo
+echo "Results in $work:"
+ls "$work"
+[ -f "$task.res" ] && cat "$task.res"

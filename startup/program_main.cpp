@@ -1,0 +1,128 @@
+#include "startup/program_main.h"
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "kit/screen.h"
+#include "run/calibration_run.h"
+#include "run/task_files.h"
+#include "startup/startup_settings.h"
+#include "textio/message_stream.h"
+#include "textio/text_field.h"
+
+namespace quorim::startup {
+
+namespace {
+
+using textio::MessageStream;
+using textio::TextField;
+
+void write_usage_text(MessageStream& messages) {
+  messages.write({"Two command line parameters may be", " given:"});
+  messages.write({"- The 1st one is the TASKNAME. If it is",
+                  " not given the default is \"quorim\". The", "  placeholder",
+                  " \"-\" keeps this default value. The TASKNAME can also be", " modified",
+                  "  interactively through a graphical user", " interface (GUI)."});
+  messages.write({"- If the 2nd one is \"-\", the", " calculation is carried out without any message",
+                  "  and", " graphics (batch mode). In case of \":\", the preselection",
+                  " windows are", "  skipped. The default is using both",
+                  " preselection (not in DOS) and graphics."});
+  messages.write({"Input files:"});
+  messages.write({"- The \"TASKNAME.tid\" file must contain", " the input data."});
+  messages.write({"- The \"quorim.cfg\" file can optionally", " contain some configuration data."});
+  messages.write({"Output files:"});
+  messages.write({"- The \"TASKNAME.res\" file stores the", " results."});
+  messages.write({"- The \"TASKNAME.crv\" file stores the", " experimental and calculated curves."});
+  messages.write({"- The \"TASKNAME.phv\" file stores the", " backcalculated p[H] values."});
+  messages.write({"- The \"TASKNAME.cin\" file stores the", " input data modified interactively. It",
+                  "  is created for", " further work with the accepted changes."});
+  messages.write({"- The \"quorim.msg\" file stores the", " messages of the program if console is not",
+                  "  open (i.e.", " a window version of the program is used)."});
+}
+
+bool is_help_switch(const TextField& argument) {
+  for (const char* help : {"?", "/?", "-H", "-h", "/H", "/h"}) {
+    if (argument == TextField(help)) return true;
+  }
+  return false;
+}
+
+// "task.tid", "task.TID" and "task.Tid" all give "task".
+TextField without_tid_extension(const TextField& name) {
+  std::string text(name.trimmed());
+  if (text.size() >= 4) {
+    std::string tail = text.substr(text.size() - 4);
+    kit::upper_case(tail);
+    if (tail == ".TID") text.resize(text.size() - 4);
+  }
+  return TextField(text);
+}
+
+class Program {
+ public:
+  Program(ProgramKind kind, const ProgramWindows& windows)
+      : kind_(kind),
+        windows_(windows),
+        messages_(kind == ProgramKind::windowed ? MessageStream::file("quorim.msg")
+                                                : MessageStream::console(stdout)) {}
+
+  int run(int argc, const char* const* argv) {
+    messages_.write({run::kVersionLine});
+    if (argc >= 1) {
+      const TextField first(argv[0]);
+      if (is_help_switch(first)) {
+        write_usage_text(messages_);
+        messages_.close();
+        return stop(0);
+      }
+      if (!(first == TextField("-"))) files_.task_name = without_tid_extension(first);
+    }
+    if (argc >= 2) files_.run_mode = TextField(argv[1]);
+    files_.derive_names();
+
+    StartupSettings settings;
+    const int wrong_line = read_startup_settings(settings);
+    if (wrong_line != 0) {
+      messages_.write({"There is a wrong value in line", std::int64_t{wrong_line},
+                       " of \"quorim.cfg\" file!"});
+      return stop(1);
+    }
+    kit::get_screen_size(geometry_.screen_width, geometry_.screen_height);
+    settle_dialog_geometry(settings, geometry_);
+    if (settings.skip_preselection) files_.run_mode = TextField(":");
+
+    if (!run::skips_parameter_dialog(files_.run_mode) && !windows_.task_selection_available) {
+      messages_.write({run::kNoWindowsMessage});
+      return stop(1);
+    }
+    const run::RunOutcome outcome =
+        run::calibration_run(files_, geometry_, messages_, windows_.run_windows);
+    return stop(outcome == run::RunOutcome::finished ? 0 : 1);
+  }
+
+ private:
+  int stop(int status) {
+    if (kind_ == ProgramKind::console) {
+      std::fflush(stdout);
+      std::fputs("STOP Quorim statement executed\n", stderr);
+    }
+    return status;
+  }
+
+  ProgramKind kind_;
+  const ProgramWindows& windows_;
+  MessageStream messages_;
+  run::TaskFiles files_;
+  run::WindowGeometry geometry_;
+};
+
+}  // namespace
+
+int program_main(ProgramKind kind, int argc, const char* const* argv,
+                 const ProgramWindows& windows) {
+  Program program(kind, windows);
+  return program.run(argc, argv);
+}
+
+}  // namespace quorim::startup

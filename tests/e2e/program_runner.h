@@ -1,0 +1,45 @@
+// Runs a built program in a working directory and captures what it wrote.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace quorim::testing {
+
+struct ProgramRun {
+  int exit_status = -1;  // -1 when the program did not end normally
+  std::string out;       // standard output
+  std::string err;       // standard error
+};
+
+std::filesystem::path program_path(const std::string& name);  // "quorimc" or "quorimw"
+
+// Runs the program with the arguments in dir, standard input closed, and the
+// environment without DISPLAY unless keep_display.
+ProgramRun run_program(const std::string& name, const std::vector<std::string>& args,
+                       const std::filesystem::path& dir, bool keep_display = false);
+
+// A fresh temporary directory, removed by the destructor.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  void write(const std::string& name, const std::string& content) const;
+  std::string read(const std::string& name) const;
+  bool exists(const std::string& name) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Lines of a text, without their line ends.
+std::vector<std::string> lines_of(const std::string& text);
+
+// Whether a line is a progress line " at <24-character time stamp><text>".
+bool is_progress_line(const std::string& line, const std::string& text);
+
+}  // namespace quorim::testing
