@@ -1,0 +1,98 @@
+#include "model/curve_potential.h"
+
+#include <cmath>
+
+#include "model/parameter_table.h"
+
+namespace quorim::model {
+
+namespace {
+
+// Below these totals a species counts as absent and the proton balance of
+// water and strong acid alone is solved in closed form.
+constexpr double kNegligibleTotal = 1e-20;
+// Relative width of the bracket at which the bisection stops.
+constexpr double kBracketTolerance = 1e-14;
+// Each iteration halves the bracket; this many reach from the largest
+// doubles down to subnormal ones, where the relative test can fail forever.
+constexpr int kMaxBisections = 1100;
+
+// Positive root of h^2 - th h - kw = 0.  Past the equivalence point
+// (th <= 0) the root is taken in the form without cancellation.
+double water_root(double th, double kw) {
+  const double root = std::sqrt(th * th + 4.0 * kw);
+  if (th > 0.0) return (th + root) / 2.0;
+  return 2.0 * kw / (root - th);
+}
+
+}  // namespace
+
+double mean_protonation(double h, const double* beta, std::int32_t n) {
+  if (n <= 0) return 0.0;
+  double t = 0.0;
+  double u = 0.0;
+  for (std::int32_t j = n; j >= 1; --j) {
+    t = beta[j - 1] + h * t;
+    u = j * beta[j - 1] + h * u;
+  }
+  return h * u / (1.0 + h * t);
+}
+
+double curve_potential(ModelState& state, double x, std::int32_t c, std::int32_t i) {
+  const auto& par = state.par;
+  const double v0 = par[slot::V0(c) - 1];
+  const double th0 = par[slot::TH0(c) - 1];
+  const double ta0 = par[slot::TA0(c) - 1];
+  const double shft = par[slot::Shft(c) - 1];
+  const double c_base = par[slot::C_base - 1];
+  const double c_co3 = par[slot::C_CO3 - 1];
+  const double kw = state.kw;
+
+  // Totals after x cm3 of titrant have joined v0 cm3 of initial solution.
+  const double th = ((state.nh[c - 1] * ta0 + th0) * v0 - x * c_base) / (x + v0);
+  const double ta = ta0 * v0 / (x + v0);
+  const double tc = x * c_co3 / (x + v0);
+
+  double h;
+  if (ta > kNegligibleTotal || tc > kNegligibleTotal) {
+    const double k1 = state.k1_co3;
+    const double b2 = state.b2_co3;
+    const double* beta = state.beta_a.data();
+    const std::int32_t n_acid = state.n_acid;
+    // Proton balance; its root is the free [H+].
+    auto balance = [&](double m) {
+      const double n_a = mean_protonation(m, beta, n_acid);
+      const double n_c = (k1 * m + 2.0 * b2 * m * m) / (1.0 + k1 * m + b2 * m * m);
+      return m * (m + n_a * ta + n_c * tc - th) - kw;
+    };
+    double lower = 0.0;
+    double lower_value = -kw;
+    double upper = th > 0.0 ? std::sqrt(kw) + th : std::sqrt(kw);
+    double m = lower;
+    for (int iteration = 0; iteration < kMaxBisections; ++iteration) {
+      m = (lower + upper) / 2.0;
+      const double value = balance(m);
+      if (value == 0.0) break;  // m is the root itself
+      // Opposite signs, compared directly: their product can underflow to 0.
+      if ((lower_value < 0.0 && value > 0.0) || (lower_value > 0.0 && value < 0.0)) {
+        upper = m;
+      } else {
+        lower = m;
+        lower_value = value;
+      }
+      if (!((upper - lower) / upper > kBracketTolerance)) break;
+    }
+    h = m;
+  } else {
+    h = water_root(th, kw);
+  }
+
+  const std::size_t at = static_cast<std::size_t>(i - 1);
+  state.h_point[at] = h;
+  state.lgh_point[at] = std::log10(h);
+  return ((shft + par[slot::E0 - 1]) + par[slot::slope - 1] * state.lgh_point[at]) +
+         par[slot::JH - 1] * std::pow(h, par[slot::x_JH - 1]) +
+         par[slot::JOH - 1] * std::pow(kw / h, par[slot::y_JOH - 1]);
+}
+
+}  // namespace quorim::model
