@@ -49,11 +49,16 @@ class FreeFormReader {
   std::istream& input_;
   std::string line_;
   std::size_t pos_ = 0;
+  bool line_open_ = false;  // line_ holds the current line, its end not yet taken
   int lines_taken_ = 0;
 };
 
 // Reads one double from a text by the same rules (the whole text is one
 // record).  Returns false when the text holds no readable double.
 bool read_double_from_text(const std::string& text, double& value);
+
+// Reads one integer from a text by the same rules.  Returns false when the
+// text holds no readable integer.
+bool read_integer_from_text(const std::string& text, std::int32_t& value);
 
 }  // namespace quorim::textio
