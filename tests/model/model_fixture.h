@@ -84,7 +84,7 @@ inline Task mixed_task(double c_co3 = 0.002) {
     // Base needed to neutralise all protons of the curve, then 60 % more.
     const double end = 1.6 * (nh[k - 1] * ta0[k - 1] + th0[k - 1]) * v0[k - 1] / 0.1;
     const int points = 12;
-    for (int p = 0; p < points; ++p) task.add_datum(k, end * (p + 0.5) / points);
+    for (int p = 0; p < points; ++p) task.add_datum(k, end * (p + 0.4) / points);
   }
   for (int k = 1; k <= kParameterCount; ++k) t.flag(k) = k >= 8 && k <= 17 ? 0 : 1;
   return task;

@@ -1,0 +1,303 @@
+#include "model/titration_model.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "model/curve_potential.h"
+#include "model_fixture.h"
+
+namespace quorim::model {
+namespace {
+
+using testing::call_model;
+using testing::mixed_task;
+using testing::Outputs;
+using testing::Task;
+
+std::vector<unsigned char> bytes_of(const ModelState& state) {
+  std::vector<unsigned char> bytes(sizeof state);
+  std::memcpy(bytes.data(), &state, sizeof state);
+  return bytes;
+}
+
+double smallest_magnitude_over_ten(const double* values, int n) {
+  double smallest = 0.0;
+  for (int k = 0; k < n; ++k) {
+    const double a = std::fabs(values[k]);
+    if (a > 0.0 && (smallest == 0.0 || a < smallest)) smallest = a;
+  }
+  return smallest / 10.0;
+}
+
+// The derivatives of the plain algorithm: every fitted slot other than 2, 3,
+// 4 and 6 by a full forward difference, the slots of other curves included.
+Outputs plain_derivatives(Task task) {
+  const int n = task.n();
+  Outputs out(n);
+  task.derive();
+  ModelState& s = task.state;
+  const double fd = s.fd_step;
+  const double beta_fallback = smallest_magnitude_over_ten(task.table.values(), kParameterCount);
+  std::vector<double> free_volumes;
+  for (int i = 0; i < n; ++i) free_volumes.push_back(task.ifixx[i] != 0 ? task.x[i] : 0.0);
+  const double x_fallback = smallest_magnitude_over_ten(free_volumes.data(), n);
+  for (int i = 1; i <= n; ++i) {
+    const int c = task.curve_of[i - 1];
+    const double x = task.x[i - 1];
+    const double f0 = curve_potential(s, x, c, i);
+    const double h0 = s.h_point[i - 1];
+    for (int k = 1; k <= kParameterCount; ++k) {
+      double entry;
+      if (task.table.flag(k) == 0) {
+        entry = 0.0;
+      } else if (k == slot::E0) {
+        entry = 1.0;
+      } else if (k == slot::slope) {
+        entry = s.lgh_point[i - 1];
+      } else if (k == slot::JH) {
+        entry = std::pow(h0, s.par[slot::x_JH - 1]);
+      } else if (k == slot::JOH) {
+        entry = std::pow(s.kw / h0, s.par[slot::y_JOH - 1]);
+      } else {
+        const ModelState saved = s;
+        const double p = s.par[k - 1];
+        const double step = p == 0.0 ? beta_fallback * fd : std::fabs(p) * fd;
+        s.par[k - 1] = p + step;
+        if (k == slot::pKw) s.kw = std::pow(10.0, -s.par[k - 1]);
+        if (k == slot::lgB1_CO3) s.k1_co3 = std::pow(10.0, s.par[k - 1]);
+        if (k == slot::lgB2_CO3) s.b2_co3 = std::pow(10.0, s.par[k - 1]);
+        if (k >= slot::acid(1) && k <= slot::acid(s.n_acid)) {
+          s.beta_a[k - slot::acid(1)] = std::pow(10.0, s.par[k - 1]);
+        }
+        entry = (curve_potential(s, x, c, i) - f0) / step;
+        s = saved;
+      }
+      out.fjacb[(i - 1) + (k - 1) * n] = entry;
+    }
+    const double step = x == 0.0 ? x_fallback * fd : std::fabs(x) * fd;
+    out.fjacd[i - 1] = (curve_potential(s, x + step, c, i) - f0) / step;
+  }
+  return out;
+}
+
+TEST(TitrationModel,
+     SkippedSlotsOfOtherCurvesLeaveTheDerivativesBitForBitThoseOfThePlainAlgorithm) {
+  for (double c_co3 : {0.0, 0.002}) {
+    Task task = mixed_task(c_co3);
+    task.table.value(slot::TH0(1)) = 0.0;  // stepped by the fallback scale
+    task.x[0] = 0.0;
+    Outputs model(task.n());
+    ASSERT_EQ(call_model(task, 110, model), 0);
+    const Outputs plain = plain_derivatives(task);
+    EXPECT_EQ(std::memcmp(model.fjacb.data(), plain.fjacb.data(), model.fjacb.size() * 8), 0);
+    EXPECT_EQ(std::memcmp(model.fjacd.data(), plain.fjacd.data(), model.fjacd.size() * 8), 0);
+    // The comparison covers entries that are not 0.
+    EXPECT_NE(model.jacb(task.n(), 1, slot::TH0(1)), 0.0);
+    EXPECT_NE(model.fjacd[0], 0.0);
+  }
+}
+
+// Central difference of the potential of datum i in slot k (k = 0: the
+// volume), with the derived constants following the raised slot.
+double central_difference(const Task& task, int i, int k) {
+  Task raised = task;
+  const double base = k == 0 ? task.x[i - 1] : task.table.value(k);
+  const double d = 1e-5 * (base == 0.0 ? 1.0 : std::fabs(base));
+  double e[2];
+  for (int side = 0; side < 2; ++side) {
+    const double value = base + (side == 0 ? d : -d);
+    if (k == 0)
+      raised.x[i - 1] = value;
+    else
+      raised.table.value(k) = value;
+    raised.derive();
+    e[side] = curve_potential(raised.state, raised.x[i - 1], task.curve_of[i - 1], i);
+  }
+  return (e[0] - e[1]) / (2 * d);
+}
+
+TEST(TitrationModel, DerivativesAgreeWithCentralDifferencesAlsoPastTheEquivalencePoint) {
+  // Without carbonate curve 1 is a strong acid solved in closed form; its
+  // last seven data lie past the equivalence point.
+  for (double c_co3 : {0.0, 0.002}) {
+    Task task = mixed_task(c_co3);
+    Outputs out(task.n());
+    ASSERT_EQ(call_model(task, 111, out), 0);
+    const int n = task.n();
+    for (int i = 1; i <= n; ++i) {
+      const double f0 = out.f[i - 1];
+      for (int k = 0; k <= kParameterCount; ++k) {
+        if (k > 0 && task.table.flag(k) == 0) continue;
+        const double derivative = k == 0 ? out.fjacd[i - 1] : out.jacb(n, i, k);
+        const double expected = central_difference(task, i, k);
+        // What rounding of f0 and the bisection's stop test leave after a
+        // relative step of 1e-9.
+        const double base = k == 0 ? task.x[i - 1] : task.table.value(k);
+        const double noise = 1e-13 * (std::fabs(f0) + 60.0) / (1e-9 * std::fabs(base));
+        EXPECT_NEAR(derivative, expected, 1e-5 * std::fabs(expected) + noise)
+            << "datum " << i << " slot " << k << " carbonate " << c_co3;
+      }
+    }
+  }
+}
+
+TEST(TitrationModel, RejectsANegativeValueInAnyOfTheTestedSlotsWithoutTouchingAnything) {
+  std::vector<int> tested = {slot::pKw, slot::C_base, slot::C_CO3};
+  for (int k = 1; k <= kCurveCapacity; ++k) {
+    tested.push_back(slot::V0(k));
+    tested.push_back(slot::TA0(k));
+  }
+  for (int k : tested) {
+    Task task = mixed_task();
+    Outputs first(task.n());
+    ASSERT_EQ(call_model(task, 1, first), 0);
+    const std::vector<unsigned char> state = bytes_of(task.state);
+    Outputs out(task.n(), 1234.5);
+    const Outputs untouched = out;
+    const double accepted = task.table.value(k);
+    task.table.value(k) = -1e-300;
+    EXPECT_EQ(call_model(task, 111, out), 1) << "slot " << k;
+    EXPECT_TRUE(bytes_of(task.state) == state) << "slot " << k;
+    EXPECT_TRUE(out.f == untouched.f && out.fjacb == untouched.fjacb &&
+                out.fjacd == untouched.fjacd)
+        << "slot " << k;
+    task.table.value(k) = 0.0;
+    EXPECT_EQ(call_model(task, 1, out), 0) << "slot " << k;
+    task.table.value(k) = accepted;
+  }
+}
+
+TEST(TitrationModel, DerivativeCallsLeaveThePerDatumResultsBitForBit) {
+  for (int ideval : {10, 100, 110}) {
+    Task task = mixed_task();
+    Outputs out(task.n());
+    ASSERT_EQ(call_model(task, 1, out), 0);
+    const auto h = task.state.h_point;
+    const auto lgh = task.state.lgh_point;
+    // A new trial vector whose values would move every datum's [H+].
+    task.table.value(slot::C_base) = 0.1003;
+    task.table.value(slot::pKw) = 13.9;
+    ASSERT_EQ(call_model(task, ideval, out), 0);
+    EXPECT_TRUE(task.state.h_point == h) << ideval;
+    EXPECT_TRUE(task.state.lgh_point == lgh) << ideval;
+    // The derived constants belong to the trial vector, bit for bit.
+    EXPECT_EQ(task.state.kw, std::pow(10.0, -13.9));
+    EXPECT_EQ(task.state.k1_co3, std::pow(10.0, 10.0));
+    EXPECT_EQ(task.state.beta_a[1], std::pow(10.0, 11.16));
+    EXPECT_EQ(task.state.beta_a[3], 0.0);
+    EXPECT_EQ(task.state.par[slot::C_base - 1], 0.1003);
+    ASSERT_EQ(call_model(task, 1, out), 0);
+    EXPECT_NE(task.state.h_point[5], h[5]);
+  }
+}
+
+TEST(TitrationModel, IdevalDigitsChooseTheOutputsAndNothingBeyondTheDataIsWritten) {
+  struct Case {
+    int ideval;
+    bool values, parameters, volumes;
+  };
+  const Case cases[] = {{1, true, false, false},  {3, true, false, false},
+                        {10, false, true, false}, {100, false, false, true},
+                        {110, false, true, true}, {111, true, true, true}};
+  Task task = mixed_task();
+  const int n = task.n();
+  task.table.flag(slot::Shft(3)) = 0;
+  Outputs reference(n);
+  ASSERT_EQ(call_model(task, 111, reference), 0);
+  // Rows beyond N, parameter columns beyond NP, a second volume column and
+  // a second response layer.
+  const int ldn = n + 3, ldnp = kParameterCount + 2, ldm = 2, nq = 2;
+  const double sentinel = -999.25;
+  for (const Case& test : cases) {
+    std::vector<double> f(ldn * nq, sentinel), fjacb(ldn * ldnp * nq, sentinel),
+        fjacd(ldn * ldm * nq, sentinel);
+    std::int32_t istop = -1;
+    TitrationModel model(task.state, task.curve_of);
+    model.evaluate(n, 1, kParameterCount, nq, ldn, ldm, ldnp, task.table.values(), task.x.data(),
+                   task.table.flags(), task.ifixx.data(), n, test.ideval, f.data(), fjacb.data(),
+                   fjacd.data(), istop);
+    ASSERT_EQ(istop, 0);
+    for (int l = 0; l < nq; ++l) {
+      for (int i = 1; i <= ldn; ++i) {
+        const bool datum = i <= n;
+        const double fv = f[(i - 1) + l * ldn];
+        EXPECT_EQ(fv, datum && test.values ? reference.f[i - 1] : sentinel) << test.ideval;
+        for (int k = 1; k <= ldnp; ++k) {
+          const double b = fjacb[(i - 1) + (k - 1) * ldn + l * ldn * ldnp];
+          const bool written = datum && test.parameters && k <= kParameterCount;
+          EXPECT_EQ(b, written ? reference.jacb(n, i, k) : sentinel) << test.ideval;
+        }
+        for (int j = 1; j <= ldm; ++j) {
+          const double d = fjacd[(i - 1) + (j - 1) * ldn + l * ldn * ldm];
+          const bool written = datum && test.volumes && j == 1;
+          EXPECT_EQ(d, written ? reference.fjacd[i - 1] : sentinel) << test.ideval;
+        }
+      }
+    }
+  }
+}
+
+TEST(TitrationModel, FixedSlotsGetZeroInEveryRowTheElectrodeSlotsIncluded) {
+  Task task = mixed_task();
+  const int n = task.n();
+  const int fixed[] = {slot::pKw,    slot::E0,    slot::slope,  slot::JH,     slot::JOH,
+                       slot::C_base, slot::V0(1), slot::TA0(2), slot::Shft(3)};
+  Outputs fitted(n);
+  ASSERT_EQ(call_model(task, 10, fitted), 0);
+  for (int k : fixed) task.table.flag(k) = 0;
+  Outputs out(n);
+  ASSERT_EQ(call_model(task, 10, out), 0);
+  for (int k : fixed) {
+    for (int i = 1; i <= n; ++i) {
+      if (k == slot::E0 || k == slot::slope || k == slot::JH || k == slot::JOH) {
+        EXPECT_NE(fitted.jacb(n, i, k), 0.0) << "datum " << i << " slot " << k;
+      }
+      EXPECT_EQ(out.jacb(n, i, k), 0.0) << "datum " << i << " slot " << k;
+    }
+  }
+}
+
+TEST(TitrationModel, ZeroValuesAndVolumesAreSteppedByTheFallbackScales) {
+  Task task = mixed_task();
+  const int n = task.n();
+  task.table.value(slot::TH0(1)) = 0.0;
+  task.x[0] = 0.0;
+  // A smaller volume that is exact does not set the volume scale.
+  task.x[1] = 0.01;
+  task.ifixx[1] = 0;
+  Outputs out(n);
+  ASSERT_EQ(call_model(task, 110, out), 0);
+  // Smallest nonzero |value| is TH0 of curve 3 (0.001).
+  const double fd = task.state.fd_step;
+  const double beta_step = 0.001 / 10 * fd;
+  double smallest_free = 1e300;
+  for (int i = 1; i <= n; ++i) {
+    if (task.ifixx[i - 1] != 0 && task.x[i - 1] != 0.0) {
+      smallest_free = std::min(smallest_free, task.x[i - 1]);
+    }
+  }
+  ASSERT_GT(smallest_free, task.x[1]);
+  const double x_step = smallest_free / 10 * fd;
+  Task probe = task;
+  probe.derive();
+  const double f0 = curve_potential(probe.state, 0.0, 1, 1);
+  probe.state.par[slot::TH0(1) - 1] = beta_step;
+  EXPECT_EQ(out.jacb(n, 1, slot::TH0(1)),
+            (curve_potential(probe.state, 0.0, 1, 1) - f0) / beta_step);
+  probe.derive();
+  EXPECT_EQ(out.fjacd[0], (curve_potential(probe.state, x_step, 1, 1) - f0) / x_step);
+
+  // With every volume exact there is no volume scale; the step of a zero
+  // volume falls back to the relative step itself.
+  for (auto& free_volume : task.ifixx) free_volume = 0;
+  ASSERT_EQ(call_model(task, 100, out), 0);
+  EXPECT_EQ(out.fjacd[0], (curve_potential(probe.state, fd, 1, 1) - f0) / fd);
+  EXPECT_TRUE(std::isfinite(out.fjacd[0]));
+}
+
+}  // namespace
+}  // namespace quorim::model
