@@ -1,0 +1,212 @@
+// "TASKNAME.res": the report of one pass: the curves and their fitted data,
+// the estimates with standard deviations, the uncertainties and the
+// goodness of fit.
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "model/parameter_table.h"
+#include "run/result_file_io.h"
+#include "run/result_files.h"
+#include "textio/fixed_format.h"
+
+namespace quorim::run {
+namespace {
+
+using textio::blanks;
+using textio::format_exponent;
+using textio::format_fixed;
+using textio::format_integer;
+using textio::format_text;
+
+std::string asterisks(int w) { return std::string(static_cast<std::size_t>(w), '*'); }
+
+// The E-field of an average, or asterisks when it cannot be computed.
+std::string average_field(std::optional<double> average, int w) {
+  return average ? format_exponent(*average, w, 6) : asterisks(w);
+}
+
+void write_curve_line(const RunContext& run, int c, std::ofstream& out) {
+  const std::int32_t first = run.curves.first_datum(c);
+  const std::int32_t last = run.curves.last_datum(c);
+  const std::int32_t n_c = last >= first ? last - first + 1 : 0;
+  const auto fitted = [&run](std::int32_t i) { return run.data.datum_flag[i - 1] == '1'; };
+
+  std::int32_t first_fitted = first;
+  while (first_fitted <= last && !fitted(first_fitted)) ++first_fitted;
+  std::int32_t last_fitted = last;
+  while (last_fitted >= first && !fitted(last_fitted)) --last_fitted;
+
+  out << format_integer(c, 2) << ":";
+  if (first_fitted > last) {
+    // No fitted datum: every datum is omitted from either end.
+    out << format_integer(0, 3) << " fitted data (p[H]=" << asterisks(4) << "-" << asterisks(4)
+        << ")," << format_integer(n_c, 3) << "/" << format_integer(n_c, 3);
+  } else {
+    const std::int32_t at_start = first_fitted - first;
+    const std::int32_t at_end = last - last_fitted;
+    out << format_integer(n_c - at_start - at_end, 3)
+        << " fitted data (p[H]=" << format_fixed(-run.model.lgh_point[first_fitted - 1], 4, 1)
+        << "-" << format_fixed(-run.model.lgh_point[last_fitted - 1], 4, 1) << "),"
+        << format_integer(at_start, 3) << "/" << format_integer(at_end, 3);
+  }
+  out << " omitted data from start/end." << '\n';
+}
+
+bool is_listed(int slot, std::int32_t n_acid, std::int32_t n_curves) {
+  if (slot == model::slot::x_JH || slot == model::slot::y_JOH) return false;
+  if (slot >= 8 && slot <= 17) return false;
+  if (slot >= model::slot::acid(1) && slot <= model::slot::acid(9)) {
+    return slot <= model::slot::acid(n_acid);
+  }
+  if (slot >= model::slot::V0(1)) return slot <= model::slot::Shft(n_curves);
+  return true;
+}
+
+void write_parameter_line(const RunContext& run, int slot, std::ofstream& out) {
+  const model::ParameterTable& p = run.parameters;
+  const bool th0 = slot > 30 && slot % 4 == 0;
+  const bool junction = slot == model::slot::JH || slot == model::slot::JOH;
+  std::string th0_base;
+  if (th0) {
+    const int curve = (slot - 28) / 4;
+    th0_base =
+        "(TH0_base=" + format_exponent(p.value(slot + 1) * run.model.nh[curve - 1], 13, 6) + ")";
+  }
+
+  out << blanks(1) << format_text(p.name(slot), 8) << format_exponent(p.value(slot), 14, 6);
+  if (p.flag(slot) != 0) {
+    out << format_exponent(run.results.standard_deviation(slot), 14, 6)
+        << format_exponent(run.results.initial_value(slot), 16, 6);
+    if (th0) out << "  " << th0_base;
+    if (junction) out << format_text("(Fitting is not recommended!)", 30);
+  } else if (th0) {
+    out << "  fixed" << blanks(25) << th0_base;
+  } else if (junction) {
+    out << format_text("fixed (Fitting is not recommended!)", 37);
+  } else {
+    out << format_text("fixed", 7);
+  }
+  out << '\n';
+}
+
+// Weighted deviations of the volume and of the measured value.
+struct Deviations {
+  double volume = 0.0;
+  double value = 0.0;
+  std::int32_t omitted = 0;  // data flagged '0'
+};
+
+Deviations sum_deviations(const RunContext& run, std::int32_t first, std::int32_t last,
+                          double wmax_v, double wmax_e) {
+  Deviations sums;
+  for (std::int32_t i = first; i <= last; ++i) {
+    // Without any positive weight the average is not defined; its sum is unused.
+    const double dv = wmax_v > 0.0 ? run.data.wd[i - 1] / wmax_v * run.results.delta(i) : 0.0;
+    const double de = wmax_e > 0.0 ? run.data.we[i - 1] / wmax_e * run.results.epsilon(i) : 0.0;
+    sums.volume += dv * dv;
+    sums.value += de * de;
+    if (run.data.datum_flag[i - 1] == '0') ++sums.omitted;
+  }
+  return sums;
+}
+
+// sqrt(sum / dof), or empty when the degrees of freedom leave no average.
+std::optional<double> average(double sum, std::int32_t dof, bool defined) {
+  if (!defined || dof <= 0) return std::nullopt;
+  const double value = std::sqrt(sum / static_cast<double>(dof));
+  if (!std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+void write_statistics(const RunContext& run, std::ofstream& out) {
+  const std::int32_t n = run.data.n_data;
+  const std::int32_t n_curves = run.curves.n_curves;
+  double wmax_v = n > 0 ? run.data.wd[0] : 0.0;
+  double wmax_e = n > 0 ? run.data.we[0] : 0.0;
+  for (std::int32_t i = 2; i <= n; ++i) {
+    if (run.data.wd[i - 1] > wmax_v) wmax_v = run.data.wd[i - 1];
+    if (run.data.we[i - 1] > wmax_e) wmax_e = run.data.we[i - 1];
+  }
+  const bool volume_defined = wmax_v > 0.0;
+  const bool value_defined = wmax_e > 0.0;
+
+  const std::int32_t npp = run.results.estimated_parameters();
+  const Deviations all = sum_deviations(run, 1, n, wmax_v, wmax_e);
+  const std::int32_t dof = n - all.omitted - npp;
+
+  const auto per_curve = [&](bool volume) {
+    if (n_curves < 2) return;
+    for (int c = 1; c <= n_curves; ++c) {
+      const std::int32_t first = run.curves.first_datum(c);
+      const std::int32_t last = run.curves.last_datum(c);
+      const std::int32_t n_c = last >= first ? last - first + 1 : 0;
+      const Deviations sums = sum_deviations(run, first, last, wmax_v, wmax_e);
+      const std::int32_t dof_c = n_c - sums.omitted - npp / n_curves;
+      const std::optional<double> avg = volume ? average(sums.volume, dof_c, volume_defined)
+                                               : average(sums.value, dof_c, value_defined);
+      out << format_text("only for curve", 37) << format_integer(c, 3) << ":"
+          << average_field(avg, 14) << '\n';
+    }
+  };
+
+  out << " Average of weighted deviation of volume: "
+      << average_field(average(all.volume, dof, volume_defined), 13) << '\n';
+  per_curve(true);
+  out << blanks(5)
+      << (run.mode == model::MeasurementMode::ph ? "Average of weighted deviation of pH: "
+                                                 : " Average of weighted deviation of E: ")
+      << average_field(average(all.value, dof, value_defined), 13) << '\n';
+  per_curve(false);
+}
+
+}  // namespace
+
+bool write_results(RunContext& run) {
+  const TaskFiles& files = run.files;
+  std::ofstream out;
+  if (!open_result_file(run, out, files.results_name)) return false;
+
+  const bool ph = run.mode == model::MeasurementMode::ph;
+  const TitrationData& data = run.data;
+  const FitResults& results = run.results;
+
+  out << "***** Used version: " << files.version_line.trimmed() << '\n';
+  out << "***** Input file: " << files.input_name.trimmed() << '\n';
+  out << "Curve(s):" << '\n';
+  for (int c = 1; c <= run.curves.n_curves; ++c) write_curve_line(run, c, out);
+
+  out << "***** Estimated parameter values:" << '\n';
+  out << "     Name  Final value   Std. deviation  Initial value of the last calculation" << '\n';
+  for (int slot = 1; slot <= model::kParameterCount; ++slot) {
+    if (is_listed(slot, run.model.n_acid, run.curves.n_curves)) {
+      write_parameter_line(run, slot, out);
+    }
+  }
+
+  out << "***** Experimental uncertainties:" << '\n';
+  out << blanks(1) << format_exponent(data.s_v_abs, 9, 3) << " or "
+      << format_exponent(data.s_v_rel, 9, 3) << "*Vm cm3 for the volume, whichever is larger"
+      << '\n';
+  out << blanks(1) << format_exponent(data.s_e, 9, 3) << (ph ? " unit for pH" : " mV for E")
+      << '\n';
+
+  out << "***** Goodness-of-Fit statistics:" << '\n';
+  out << blanks(9) << "           Number of iterations: " << format_integer(results.iterations(), 5)
+      << '\n';
+  out << blanks(9)
+      << " Number of function evaluations: " << format_integer(results.function_evaluations(), 5)
+      << '\n';
+  out << blanks(9)
+      << " Number of Jacobian evaluations: " << format_integer(results.jacobian_evaluations(), 5)
+      << '\n';
+  out << blanks(9)
+      << "                Rank deficiency: " << format_integer(results.rank_deficiency(), 5)
+      << '\n';
+  write_statistics(run, out);
+
+  return close_result_file(run, out, files.results_name);
+}
+
+}  // namespace quorim::run
