@@ -4,8 +4,10 @@
 // in the library's documentation.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 
 namespace quorim::odrpack {
@@ -17,9 +19,28 @@ using ModelRoutine = std::function<void(
     const std::int32_t* ifixb, const std::int32_t* ifixx, std::int32_t ldifx, std::int32_t ideval,
     double* f, double* fjacb, double* fjacd, std::int32_t& istop)>;
 
+// Caller memory that the model routine writes during a fit (its working
+// block, say): the library runs apart from the caller, and these bytes are
+// brought back when the fit ends.
+struct SharedRegion {
+  void* data;
+  std::size_t bytes;
+};
+
 // Weighted orthogonal distance regression with every control explicit.
 // lunerr and lunrpt name report units connected by connect_report_unit;
-// 0 writes nothing.
+// 0 (or a unit that is not connected) writes nothing, and nothing ever goes
+// to the console.  Weights, IFIXX, STPD and SCLD are taken per datum: their
+// leading dimensions must be at least N and LD2WE = LD2WD = 1, otherwise the
+// call ends with the library's code for incorrect leading dimensions (20100
+// or 20010).  WORK and IWORK receive at most LWORK and LIWORK elements.
+//
+// When the library gives no result (the model rejected a vector it needed,
+// the model failed, or the library's run ended abnormally), INFO is 50005,
+// BETA keeps the starting values, and WORK holds DELTA 0, EPSILON 0, the
+// corrected values equal to X, fitted values 0, the starting values as the
+// initial values and zeros elsewhere; IWORK holds the number of free
+// parameters and zeros elsewhere.
 void dodrc(const ModelRoutine& fcn, std::int32_t n, std::int32_t m, std::int32_t np,
            std::int32_t nq, double* beta, const double* y, std::int32_t ldy, const double* x,
            std::int32_t ldx, const double* we, std::int32_t ldwe, std::int32_t ld2we,
@@ -29,21 +50,20 @@ void dodrc(const ModelRoutine& fcn, std::int32_t n, std::int32_t m, std::int32_t
            std::int32_t lunerr, std::int32_t lunrpt, const double* stpb, const double* stpd,
            std::int32_t ldstpd, const double* sclb, const double* scld, std::int32_t ldscld,
            double* work, std::int32_t lwork, std::int32_t* iwork, std::int32_t liwork,
-           std::int32_t& info);
+           std::int32_t& info, std::span<const SharedRegion> model_writes = {});
 
 // Positions in WORK, in the order of DWINF's outputs.
 struct WorkPositions {
   std::int32_t deltai, epsi, xplusi, fni, sdi, vcvi, rvari, wssi, wssdei, wssepi, rcondi, etai,
-      olmavi, taui, alphai, actrsi, pnormi, rnorsi, prersi, partli, sstoli, taufci, epsmai,
-      beta0i, betaci, betasi, betani, si, ssi, ssfi, qrauxi, ui, fsi, fjacbi, we1i, diffi,
-      deltsi, deltni, ti, tti, omegai, fjacdi, wrk1i, wrk2i, wrk3i, wrk4i, wrk5i, wrk6i, wrk7i,
-      lwkmn;
+      olmavi, taui, alphai, actrsi, pnormi, rnorsi, prersi, partli, sstoli, taufci, epsmai, beta0i,
+      betaci, betasi, betani, si, ssi, ssfi, qrauxi, ui, fsi, fjacbi, we1i, diffi, deltsi, deltni,
+      ti, tti, omegai, fjacdi, wrk1i, wrk2i, wrk3i, wrk4i, wrk5i, wrk6i, wrk7i, lwkmn;
 };
 
 // Positions in IWORK, in the order of DIWINF's outputs.
 struct IworkPositions {
-  std::int32_t msgbi, msgdi, ifix2i, istopi, nnzwi, nppi, idfi, jobi, iprini, luneri, lunrpi,
-      nrpti, ntoli, netai, maxiti, niteri, nfevi, njevi, int2i, iranki, ldtti, liwkmn;
+  std::int32_t msgbi, msgdi, ifix2i, istopi, nnzwi, nppi, idfi, jobi, iprini, luneri, lunrpi, nrpti,
+      ntoli, netai, maxiti, niteri, nfevi, njevi, int2i, iranki, ldtti, liwkmn;
 };
 
 WorkPositions dwinf(std::int32_t n, std::int32_t m, std::int32_t np, std::int32_t nq,
@@ -55,6 +75,9 @@ IworkPositions diwinf(std::int32_t m, std::int32_t np, std::int32_t nq);
 // call order.  Returns false when the file cannot be opened.
 bool connect_report_unit(std::int32_t unit, const std::string& path);
 void disconnect_report_unit(std::int32_t unit);
+// False once a write to the unit's file has failed, or when the unit is not
+// connected.
+bool report_unit_writable(std::int32_t unit);
 
 // Whether the library can be used here; when not, why (one short sentence).
 bool library_available(std::string& why);
