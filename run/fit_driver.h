@@ -83,11 +83,13 @@ void refit(RunContext& run);
 // Positions of the standard deviations, initial values and counts.
 void fetch_fit_results(RunContext& run);
 
-}  // namespace quorim::run
+inline constexpr const char* kRegressionReportName = "quorim.odr";
 
-namespace quorim::run {
-// Connects "quorim.odr" for the library when settings line 33 asks for it.
+// Connects "quorim.odr" in the working directory as the library's report and
+// error channel when settings line 33 asks for it; when it cannot be created
+// the run goes on without a report and says so in one message line.
 void open_regression_report(RunContext& run);
 // Disconnects it at the end of the run.
 void close_regression_report(RunContext& run);
+
 }  // namespace quorim::run

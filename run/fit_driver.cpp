@@ -1,0 +1,131 @@
+#include "run/fit_driver.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "model/titration_model.h"
+#include "odrpack/odrpack.h"
+#include "run/run_context.h"
+
+namespace quorim::run {
+
+namespace {
+
+using model::kDatumCapacity;
+using model::kParameterCount;
+
+constexpr std::int32_t kM = 1;
+constexpr std::int32_t kNq = 1;
+
+// The fit did not converge, stopped, or converged on a problem that is not
+// full rank: one message line with the code and its meaning.  Questionable
+// derivatives alone (the thousands digit) are routine with forward
+// differences and pass without a word.
+void warn_about(std::int32_t info, textio::MessageStream& messages) {
+  const std::string meaning = " " + odrpack::describe_info(info) + ").";
+  if (info >= 10000) {
+    messages.write({"Warning: the fit stopped (INFO =", std::int64_t{info}, ":", meaning});
+  } else if (info % 10 == 4) {
+    messages.write({"Warning: the fit did not converge (INFO =", std::int64_t{info}, ":", meaning});
+  } else if (info / 10 % 10 != 0) {
+    messages.write({"Warning: the fit converged on a problem that is not full rank (INFO =",
+                    std::int64_t{info}, ":", meaning});
+  }
+}
+
+void report_cannot_be_written(RunContext& run) {
+  run.messages.write({"Cannot write the file \"", kRegressionReportName, "\"."});
+  odrpack::disconnect_report_unit(kReportUnit);
+  run.controls.lunerr = 0;
+  run.controls.lunrpt = 0;
+}
+
+// One DODRC call with the controls of the run on its shared records.
+void call_dodrc(RunContext& run) {
+  TitrationData& data = run.data;
+  FitControls& c = run.controls;
+  model::TitrationModel titration_model(run.model, run.curve_of);
+  const odrpack::ModelRoutine fcn =
+      [&titration_model](std::int32_t n, std::int32_t m, std::int32_t np, std::int32_t nq,
+                         std::int32_t ldn, std::int32_t ldm, std::int32_t ldnp, const double* beta,
+                         const double* xplusd, const std::int32_t* ifixb, const std::int32_t* ifixx,
+                         std::int32_t ldifx, std::int32_t ideval, double* f, double* fjacb,
+                         double* fjacd, std::int32_t& istop) {
+        titration_model.evaluate(n, m, np, nq, ldn, ldm, ldnp, beta, xplusd, ifixb, ifixx, ldifx,
+                                 ideval, f, fjacb, fjacd, istop);
+      };
+
+  // With a zero weight for datum 1 the library would ignore every volume
+  // weight; that datum's volume is exact through IFIXX anyway, so it gets a
+  // positive weight in a copy and the others keep theirs.
+  const double* wd = data.wd.data();
+  std::vector<double> wd_copy;
+  if (data.n_data > 0 && data.wd[0] == 0.0) {
+    wd_copy.assign(data.wd.begin(), data.wd.end());
+    wd_copy[0] = 1.0;
+    wd = wd_copy.data();
+  }
+
+  // The model's working block is written during the fit: the free [H+] of
+  // every datum at its latest evaluation is read afterwards.
+  const odrpack::SharedRegion model_writes[] = {{&run.model, sizeof run.model}};
+  odrpack::dodrc(fcn, data.n_data, kM, kParameterCount, kNq, run.parameters.values(),
+                 data.em.data(), kDatumCapacity, data.vm.data(), kDatumCapacity, data.we.data(),
+                 kDatumCapacity, 1, wd, kDatumCapacity, 1, run.parameters.flags(),
+                 data.ifixx.data(), kDatumCapacity, c.job, c.ndigit, c.taufac, c.sstol, c.partol,
+                 c.maxit, c.iprint, c.lunerr, c.lunrpt, c.stpb.data(), c.stpd.data(),
+                 kDatumCapacity, c.sclb.data(), c.scld.data(), kDatumCapacity, c.work.data(),
+                 kWorkLength, c.iwork.data(), kIworkLength, c.info, model_writes);
+
+  warn_about(c.info, run.messages);
+  if (c.lunrpt != 0 && !odrpack::report_unit_writable(kReportUnit)) report_cannot_be_written(run);
+}
+
+}  // namespace
+
+void run_fit(RunContext& run) {
+  run.controls.iprint = 2212;
+
+  // The initial curves: values only, at the measured volumes.  IDEVAL 3
+  // leaves the derivative arrays alone, and a rejection leaves ec0 as it was.
+  static std::array<double, kDatumCapacity * kParameterCount> scratch_fjacb;
+  static std::array<double, kDatumCapacity> scratch_fjacd;
+  std::int32_t istop = 0;
+  const std::int32_t n = run.data.n_data;
+  model::TitrationModel(run.model, run.curve_of)
+      .evaluate(n, kM, kParameterCount, kNq, n, kM, kParameterCount, run.parameters.values(),
+                run.data.vm.data(), run.parameters.flags(), run.data.ifixx.data(), kDatumCapacity,
+                3, run.data.ec0.data(), scratch_fjacb.data(), scratch_fjacd.data(), istop);
+
+  run.controls.job = 20;
+  call_dodrc(run);
+}
+
+void refit(RunContext& run) { call_dodrc(run); }
+
+void fetch_fit_results(RunContext& run) {
+  run.results.set_positions(
+      odrpack::dwinf(run.data.n_data, kM, kParameterCount, kNq, kDatumCapacity, 1, true),
+      odrpack::diwinf(kM, kParameterCount, kNq));
+}
+
+void open_regression_report(RunContext& run) {
+  run.controls.lunerr = 0;
+  run.controls.lunrpt = 0;
+  if (!run.settings.write_regression_report) return;
+  if (!odrpack::connect_report_unit(kReportUnit, kRegressionReportName)) {
+    run.messages.write({"Cannot write the file \"", kRegressionReportName, "\"."});
+    return;
+  }
+  run.controls.lunerr = kReportUnit;
+  run.controls.lunrpt = kReportUnit;
+}
+
+void close_regression_report(RunContext& run) {
+  odrpack::disconnect_report_unit(kReportUnit);
+  run.controls.lunerr = 0;
+  run.controls.lunrpt = 0;
+}
+
+}  // namespace quorim::run
