@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "textio/fixed_format.h"
 
 namespace quorim::textio {
 namespace {
@@ -340,6 +344,22 @@ TEST(FreeFormReader, ReadsOneNumberFromAText) {
     count = -5;
     EXPECT_FALSE(read_integer_from_text(text, count));
     EXPECT_EQ(count, -5);
+  }
+}
+
+// Seventeen significant digits identify a double: what the writer puts in an
+// E24.16 field the reader must give back bit for bit.
+TEST(FreeFormReader, ReadsBackEveryDoubleTheWriterWrites) {
+  std::mt19937_64 random(1032007);
+  for (int i = 0; i < 20000; ++i) {
+    const std::uint64_t bits = random();
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    if (!std::isfinite(value)) continue;
+    const std::string field = format_exponent(value, 24, 16);
+    double back = 0;
+    ASSERT_TRUE(read_double_from_text(field, back)) << field;
+    ASSERT_EQ(std::memcmp(&back, &value, sizeof value), 0) << field;
   }
 }
 

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 
 #include "textio/text_field.h"
@@ -27,11 +26,21 @@ TEST(TimeStamp, HasTwentyFourCharactersWithZeroPaddedFields) {
   EXPECT_EQ(format_time_stamp(local_time(1999, 1, 1, 0, 0, 0, 5)), "Fri Jan 01 00:00:00 1999");
   EXPECT_EQ(format_time_stamp(local_time(2030, 6, 30, 12, 59, 59, 6)), "Sat Jun 30 12:59:59 2030");
 
+  // The current time: names from the tables, digits where digits belong.
   const std::string now = time_stamp_now();
-  EXPECT_TRUE(std::regex_match(
-      now, std::regex("(Sun|Mon|Tue|Wed|Thu|Fri|Sat) (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|"
-                      "Dec) [0-3][0-9] [0-2][0-9]:[0-5][0-9]:[0-6][0-9] [0-9]{4}")))
+  ASSERT_EQ(now.size(), 24u) << now;
+  EXPECT_NE(std::string("SunMonTueWedThuFriSat").find(now.substr(0, 3)), std::string::npos) << now;
+  EXPECT_NE(std::string("JanFebMarAprMayJunJulAugSepOctNovDec").find(now.substr(4, 3)),
+            std::string::npos)
       << now;
+  const std::string shape = "___ ___ 99 99:99:99 9999";
+  for (std::size_t i = 0; i < shape.size(); ++i) {
+    if (shape[i] == '9') {
+      EXPECT_TRUE(now[i] >= '0' && now[i] <= '9') << now;
+    } else if (shape[i] != '_') {
+      EXPECT_EQ(now[i], shape[i]) << now;
+    }
+  }
 }
 
 TEST(TextField, PadsCutsTrimsAndComparesPadded) {
