@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "model/parameter_table.h"
+#include "odrpack/odrpack.h"
 #include "run/run_context.h"
 #include "textio/message_stream.h"
 
@@ -103,17 +104,11 @@ class ResultFilesTest : public ::testing::Test {
       work[2 * n + x] = d.vm + d.delta;
       work[3 * n + x] = d.em + d.epsilon;
     }
-    // Positions of the per-parameter blocks and the counts for one
-    // explanatory variable, one response and 70 parameters.
-    work_positions_ = {};
-    work_positions_.sdi = 4 * n + 1;
-    work_positions_.beta0i = 4 * n + 4988;
-    iwork_positions_ = {};
-    iwork_positions_.nppi = 146;
-    iwork_positions_.niteri = 156;
-    iwork_positions_.nfevi = 157;
-    iwork_positions_.njevi = 158;
-    iwork_positions_.iranki = 160;
+    // Positions of the per-parameter blocks and the counts, as the fit
+    // driver asks the library for them.
+    work_positions_ =
+        odrpack::dwinf(n, 1, model::kParameterCount, 1, model::kDatumCapacity, 1, true);
+    iwork_positions_ = odrpack::diwinf(1, model::kParameterCount, 1);
     r.results.set_positions(work_positions_, iwork_positions_);
   }
 
