@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string_view>
 #include <system_error>
+#include <type_traits>
 
 namespace quorim::textio {
 
@@ -101,7 +102,13 @@ class Cursor {
   int& taken_;
 };
 
+// A value read, of the type of its item (alternatives in the order of ReadItem).
 using Value = std::variant<double, std::int32_t, bool, std::string>;
+enum ItemType : std::size_t { kReal, kInteger, kLogical, kText };
+static_assert(std::is_same_v<std::variant_alternative_t<kReal, ReadItem>, double*> &&
+              std::is_same_v<std::variant_alternative_t<kInteger, ReadItem>, std::int32_t*> &&
+              std::is_same_v<std::variant_alternative_t<kLogical, ReadItem>, bool*> &&
+              std::is_same_v<std::variant_alternative_t<kText, ReadItem>, std::string*>);
 
 std::optional<std::int64_t> parse_digits(std::string_view digits, std::int64_t limit) {
   if (digits.empty()) return std::nullopt;
@@ -351,7 +358,7 @@ class ListRead {
   }
 
   Outcome read_single(std::size_t type, Value& value) {
-    if (type == 3) {
+    if (type == kText) {
       const int c = cursor_.peek();
       if (c == '\'' || c == '"') return read_quoted(static_cast<char>(c), value);
       value = std::string(cursor_.token());
@@ -360,10 +367,10 @@ class ListRead {
     }
     const std::string_view text = cursor_.token();
     bool ok = false;
-    if (type == 0) {
+    if (type == kReal) {
       const auto number = parse_real(text);
       if ((ok = number.has_value())) value = *number;
-    } else if (type == 1) {
+    } else if (type == kInteger) {
       const auto number = parse_integer(text);
       if ((ok = number.has_value())) value = *number;
     } else {
@@ -403,20 +410,9 @@ class ListRead {
 
   static bool store(const ReadItem& item, const Value& value) {
     if (item.index() != value.index()) return false;  // a repeated value of another type
-    switch (item.index()) {
-      case 0:
-        *std::get<0>(item) = std::get<0>(value);
-        break;
-      case 1:
-        *std::get<1>(item) = std::get<1>(value);
-        break;
-      case 2:
-        *std::get<2>(item) = std::get<2>(value);
-        break;
-      default:
-        *std::get<3>(item) = std::get<3>(value);
-        break;
-    }
+    std::visit(
+        [&value](auto* target) { *target = std::get<std::decay_t<decltype(*target)>>(value); },
+        item);
     return true;
   }
 
