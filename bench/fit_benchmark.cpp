@@ -1,0 +1,109 @@
+// A whole fit of the largest task, 10 curves and 9,999 data: its time, the
+// share spent in the titration model, and the share of the boundary between
+// the library and the model (the rest is the library's own work and the
+// child process of each fit).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <vector>
+
+#include "bench/odrpack_boundary.h"
+#include "bench/ten_curve_task.h"
+#include "run/fit_driver.h"
+
+namespace quorim::bench {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void BM_WholeFit(benchmark::State& state) {
+  start_library();
+  TenCurveTask task;
+  for (auto _ : state) {
+    task.reset();
+    run::run_fit(task.run());
+  }
+  state.counters["info"] = task.run().controls.info;
+}
+BENCHMARK(BM_WholeFit)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// What the model did in the fit's child, brought back with the model's memory.
+struct ModelTime {
+  double seconds = 0.0;
+  double calls[3] = {0, 0, 0};  // IDEVAL 1, 10, 100
+};
+
+// The same fit with the model timed, and the boundary's cost per call of
+// each kind measured as the wrapper makes it.
+void BM_WholeFitShares(benchmark::State& state) {
+  start_library();
+  TenCurveTask task;
+  run::RunContext& run = task.run();
+  const std::int32_t n = run.data.n_data;
+
+  double boundary_cost[3] = {0, 0, 0};
+  {
+    const odrpack::ModelRoutine no_work = [](auto...) {};
+    odrpack::detail::ModelCallbacks callbacks(no_work, n, 1, 70, 1, run.parameters.flags(),
+                                              run.data.ifixx.data(), 10001);
+    PyObject* callable[3] = {callbacks.values(), callbacks.parameter_derivatives(),
+                             callbacks.x_derivatives()};
+    for (int which = 0; which < 3; ++which) {
+      const std::size_t count = which == 1 ? std::size_t{70} * n : n;
+      std::vector<double> out(count);
+      WrapperCall call(callable[which], n, 70, count);
+      constexpr int kRepeats = 50;
+      const auto start = Clock::now();
+      for (int k = 0; k < kRepeats; ++k)
+        call(run.parameters.values(), run.data.vm.data(), out.data());
+      boundary_cost[which] = seconds_since(start) / kRepeats;
+    }
+  }
+
+  ModelTime timing;
+  model::TitrationModel titration_model(run.model, run.curve_of);
+  const odrpack::ModelRoutine timed =
+      [&](std::int32_t n_, std::int32_t m, std::int32_t np, std::int32_t nq, std::int32_t ldn,
+          std::int32_t ldm, std::int32_t ldnp, const double* beta, const double* xplusd,
+          const std::int32_t* ifixb, const std::int32_t* ifixx, std::int32_t ldifx,
+          std::int32_t ideval, double* f, double* fjacb, double* fjacd, std::int32_t& istop) {
+        const auto start = Clock::now();
+        titration_model.evaluate(n_, m, np, nq, ldn, ldm, ldnp, beta, xplusd, ifixb, ifixx, ldifx,
+                                 ideval, f, fjacb, fjacd, istop);
+        timing.seconds += seconds_since(start);
+        timing.calls[ideval == 1 ? 0 : ideval == 10 ? 1 : 2] += 1;
+      };
+  const odrpack::SharedRegion model_writes[] = {{&run.model, sizeof run.model},
+                                                {&timing, sizeof timing}};
+  run::FitControls& c = run.controls;
+  double total = 0.0;
+  for (auto _ : state) {
+    task.reset();
+    timing = ModelTime{};
+    const auto start = Clock::now();
+    odrpack::dodrc(timed, n, 1, 70, 1, run.parameters.values(), run.data.em.data(), 10001,
+                   run.data.vm.data(), 10001, run.data.we.data(), 10001, 1, run.data.wd.data(),
+                   10001, 1, run.parameters.flags(), run.data.ifixx.data(), 10001, 20, 14, -1.0,
+                   -1.0, -1.0, 400, 2212, 0, 0, c.stpb.data(), c.stpd.data(), 10001, c.sclb.data(),
+                   c.scld.data(), 10001, c.work.data(), run::kWorkLength, c.iwork.data(),
+                   run::kIworkLength, c.info, model_writes);
+    total = seconds_since(start);
+  }
+  const double boundary = timing.calls[0] * boundary_cost[0] + timing.calls[1] * boundary_cost[1] +
+                          timing.calls[2] * boundary_cost[2];
+  state.counters["info"] = c.info;
+  state.counters["model_share"] = timing.seconds / total;
+  state.counters["outside_model_share"] = 1.0 - timing.seconds / total;
+  state.counters["boundary_share"] = boundary / total;
+  state.counters["calls_values"] = timing.calls[0];
+  state.counters["calls_dbeta"] = timing.calls[1];
+  state.counters["calls_dx"] = timing.calls[2];
+}
+BENCHMARK(BM_WholeFitShares)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+}  // namespace
+}  // namespace quorim::bench
