@@ -29,13 +29,13 @@ namespace quorim::run::fit_test {
 namespace fs = std::filesystem;
 namespace slot = model::slot;
 
-struct CurveSpec {
+struct CurvePlan {
   double v0, th0, ta0, nh;  // initial solution
   double v_first, v_last;   // titrant volumes
   int count;
 };
 
-inline constexpr CurveSpec kCurves[3] = {
+inline constexpr CurvePlan kCurves[3] = {
     {25.0, 0.010, 0.0, 0.0, 0.1, 4.0, 40},
     {20.0, 0.020, 0.0, 0.0, 0.1, 8.0, 50},
     {25.0, 0.002, 0.005, 2.0, 0.1, 4.5, 60},
@@ -152,10 +152,10 @@ class FitTask {
     std::vector<double> v_true;
     int i = 0;
     for (int c = 1; c <= 3; ++c) {
-      const CurveSpec& spec = kCurves[c - 1];
-      r.model.nh[c - 1] = spec.nh;
-      for (int k = 0; k < spec.count; ++k, ++i) {
-        v_true.push_back(spec.v_first + (spec.v_last - spec.v_first) * k / (spec.count - 1));
+      const CurvePlan& plan = kCurves[c - 1];
+      r.model.nh[c - 1] = plan.nh;
+      for (int k = 0; k < plan.count; ++k, ++i) {
+        v_true.push_back(plan.v_first + (plan.v_last - plan.v_first) * k / (plan.count - 1));
         r.curve_of[i] = c;
         d.datum_flag[i] = '1';
         d.input_position[i] = i + 1;
