@@ -7,7 +7,6 @@
 #include <array>
 #include <cstdlib>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <stdexcept>
 
@@ -93,10 +92,24 @@ std::vector<std::string> lines_of(const std::string& text) {
 }
 
 bool is_progress_line(const std::string& line, const std::string& text) {
-  static const std::regex stamp(
-      R"( at (Mon|Tue|Wed|Thu|Fri|Sat|Sun) (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) )"
-      R"(\d\d \d\d:\d\d:\d\d \d{4})");
-  return line.size() == 28 + text.size() && std::regex_search(line.substr(0, 28), stamp) &&
+  // " at Wed Dec 16 02:05:51 2026" followed by the text.
+  static const std::string days = "MonTueWedThuFriSatSun";
+  static const std::string months = "JanFebMarAprMayJunJulAugSepOctNovDec";
+  if (line.size() != 28 + text.size() || line.compare(0, 4, " at ") != 0) return false;
+  const std::string stamp = line.substr(4, 24);
+  const auto digits = [&](std::size_t at, std::size_t count) {
+    for (std::size_t k = at; k < at + count; ++k) {
+      if (stamp[k] < '0' || stamp[k] > '9') return false;
+    }
+    return true;
+  };
+  const bool day_ok = days.find(stamp.substr(0, 3)) % 3 == 0 &&
+                      days.find(stamp.substr(0, 3)) != std::string::npos;
+  const bool month_ok = months.find(stamp.substr(4, 3)) % 3 == 0 &&
+                        months.find(stamp.substr(4, 3)) != std::string::npos;
+  return day_ok && month_ok && stamp[3] == ' ' && stamp[7] == ' ' && digits(8, 2) &&
+         stamp[10] == ' ' && digits(11, 2) && stamp[13] == ':' && digits(14, 2) &&
+         stamp[16] == ':' && digits(17, 2) && stamp[19] == ' ' && digits(20, 4) &&
          line.substr(28) == text;
 }
 

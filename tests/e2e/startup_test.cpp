@@ -50,7 +50,9 @@ TEST_P(ProgramTest, HelpSwitchesWriteTheUsageText) {
     EXPECT_EQ(run.exit_status, 0) << help;
     EXPECT_EQ(messages_of(GetParam(), run, dir), kUsageText) << help;
     EXPECT_EQ(run.err, GetParam() == "quorimc" ? kStopLine : "");
-    if (GetParam() == "quorimw") EXPECT_EQ(run.out, "");
+    if (GetParam() == "quorimw") {
+      EXPECT_EQ(run.out, "");
+    }
   }
 }
 

@@ -130,8 +130,10 @@ TEST_F(PageFormats, EveryFormatReadByItsReaderMatchesThePngDevice) {
        "cp page.jav page.java && javac -d . page.java && java -cp . PlotPage java.png 853 603",
        "java.png", "", &reference},
       {"WMF ", "page.wmf",
-       "wmf2svg -o wmf.svg page.wmf && rsvg-convert -w 853 -h 603 -o wmf.png wmf.svg", "wmf.png",
-       "", &reference},
+       // libwmf's SVG output fills every polyline, so the picture comes from its GD renderer
+       "wmf2svg -o wmf.svg page.wmf && "
+       "wmf2gd -t png --maxwidth=853 --maxheight=603 --maxpect -o wmf.png page.wmf",
+       "wmf.png", "", &reference},
       {"TIFF", "page.tif", "tiffinfo page.tif", "page.tif", "", &reference},
       {"PNG ", "page.png", "true", "page.png", "", &reference},
       {"PPM ", "page.ppm", "true", "page.ppm", "", &reference},
