@@ -29,10 +29,10 @@ class SettingsParser {
     for (std::int32_t* value :
          {&settings_.fitted_symbol, &settings_.omitted_symbol, &settings_.main_symbol_size,
           &settings_.value_residual_symbol_size, &settings_.volume_residual_symbol_size,
-          &settings_.main_label_height, &settings_.residual_label_height,
-          &settings_.legend_height, &settings_.initial_curve_thickness,
-          &settings_.fitted_curve_thickness, &settings_.residual_curve_thickness,
-          &settings_.major_tick_length, &settings_.minor_tick_length}) {
+          &settings_.main_label_height, &settings_.residual_label_height, &settings_.legend_height,
+          &settings_.initial_curve_thickness, &settings_.fitted_curve_thickness,
+          &settings_.residual_curve_thickness, &settings_.major_tick_length,
+          &settings_.minor_tick_length}) {
       if (!record({value})) return false;
     }
     for (std::int32_t* colour : {&settings_.highlight_colour, &settings_.quit_colour,
@@ -123,8 +123,8 @@ bool load_run_settings(RunSettings& settings, textio::MessageStream& messages, c
   SettingsParser parser(reader, settings);
   if (parser.parse()) return true;
   settings = RunSettings{};
-  messages.write({"There is a wrong value in line", std::int64_t{parser.count()},
-                  " of \"quorim.cfg\" file!"});
+  messages.write(
+      {"There is a wrong value in line", std::int64_t{parser.count()}, " of \"quorim.cfg\" file!"});
   return false;
 }
 

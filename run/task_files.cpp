@@ -31,8 +31,6 @@ bool skips_parameter_dialog(const textio::TextField& run_mode) {
   return first == '-' || first == ':';
 }
 
-bool is_batch_mode(const textio::TextField& run_mode) {
-  return run_mode == textio::TextField("-");
-}
+bool is_batch_mode(const textio::TextField& run_mode) { return run_mode == textio::TextField("-"); }
 
 }  // namespace quorim::run

@@ -24,21 +24,24 @@ void write_usage_text(MessageStream& messages) {
                   " not given the default is \"quorim\". The", "  placeholder",
                   " \"-\" keeps this default value. The TASKNAME can also be", " modified",
                   "  interactively through a graphical user", " interface (GUI)."});
-  messages.write({"- If the 2nd one is \"-\", the", " calculation is carried out without any message",
-                  "  and", " graphics (batch mode). In case of \":\", the preselection",
-                  " windows are", "  skipped. The default is using both",
-                  " preselection (not in DOS) and graphics."});
+  messages.write(
+      {"- If the 2nd one is \"-\", the", " calculation is carried out without any message", "  and",
+       " graphics (batch mode). In case of \":\", the preselection", " windows are",
+       "  skipped. The default is using both", " preselection (not in DOS) and graphics."});
   messages.write({"Input files:"});
   messages.write({"- The \"TASKNAME.tid\" file must contain", " the input data."});
   messages.write({"- The \"quorim.cfg\" file can optionally", " contain some configuration data."});
   messages.write({"Output files:"});
   messages.write({"- The \"TASKNAME.res\" file stores the", " results."});
-  messages.write({"- The \"TASKNAME.crv\" file stores the", " experimental and calculated curves."});
+  messages.write(
+      {"- The \"TASKNAME.crv\" file stores the", " experimental and calculated curves."});
   messages.write({"- The \"TASKNAME.phv\" file stores the", " backcalculated p[H] values."});
-  messages.write({"- The \"TASKNAME.cin\" file stores the", " input data modified interactively. It",
-                  "  is created for", " further work with the accepted changes."});
-  messages.write({"- The \"quorim.msg\" file stores the", " messages of the program if console is not",
-                  "  open (i.e.", " a window version of the program is used)."});
+  messages.write({"- The \"TASKNAME.cin\" file stores the",
+                  " input data modified interactively. It", "  is created for",
+                  " further work with the accepted changes."});
+  messages.write({"- The \"quorim.msg\" file stores the",
+                  " messages of the program if console is not", "  open (i.e.",
+                  " a window version of the program is used)."});
 }
 
 bool is_help_switch(const TextField& argument) {
@@ -84,8 +87,8 @@ class Program {
     StartupSettings settings;
     const int wrong_line = read_startup_settings(settings);
     if (wrong_line != 0) {
-      messages_.write({"There is a wrong value in line", std::int64_t{wrong_line},
-                       " of \"quorim.cfg\" file!"});
+      messages_.write(
+          {"There is a wrong value in line", std::int64_t{wrong_line}, " of \"quorim.cfg\" file!"});
       return stop(1);
     }
     kit::get_screen_size(geometry_.screen_width, geometry_.screen_height);

@@ -103,8 +103,8 @@ bool is_progress_line(const std::string& line, const std::string& text) {
     }
     return true;
   };
-  const bool day_ok = days.find(stamp.substr(0, 3)) % 3 == 0 &&
-                      days.find(stamp.substr(0, 3)) != std::string::npos;
+  const bool day_ok =
+      days.find(stamp.substr(0, 3)) % 3 == 0 && days.find(stamp.substr(0, 3)) != std::string::npos;
   const bool month_ok = months.find(stamp.substr(4, 3)) % 3 == 0 &&
                         months.find(stamp.substr(4, 3)) != std::string::npos;
   return day_ok && month_ok && stamp[3] == ' ' && stamp[7] == ' ' && digits(8, 2) &&

@@ -77,9 +77,10 @@ TEST_P(ProgramTest, UnreadableStartUpSettingsLineStopsBeforeTheRun) {
   dir.write("quorim.cfg", cfg);
   const ProgramRun run = run_program(GetParam(), {"-", "-"}, dir.path());
   EXPECT_EQ(run.exit_status, 1);
-  EXPECT_EQ(messages_of(GetParam(), run, dir),
-            (std::vector<std::string>{" Quorim v1.32a-20070323",
-                                      " There is a wrong value in line 37 of \"quorim.cfg\" file!"}));
+  EXPECT_EQ(
+      messages_of(GetParam(), run, dir),
+      (std::vector<std::string>{" Quorim v1.32a-20070323",
+                                " There is a wrong value in line 37 of \"quorim.cfg\" file!"}));
   EXPECT_EQ(run.err, GetParam() == "quorimc" ? kStopLine : "");
 }
 
@@ -104,8 +105,7 @@ TEST_P(ProgramTest, EqualInputAndModifiedInputNamesAreRefused) {
   EXPECT_EQ(run.exit_status, 1);
   const auto lines = messages_of(GetParam(), run, dir);
   ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[1],
-            " The name of the original and modified input files cannot be the same!");
+  EXPECT_EQ(lines[1], " The name of the original and modified input files cannot be the same!");
   EXPECT_TRUE(is_progress_line(lines[2], ": Task has been finished.")) << lines[2];
 }
 

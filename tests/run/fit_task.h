@@ -87,6 +87,11 @@ class FitTask {
     return odrpack::dwinf(run_->data.n_data, 1, 70, 1, 10001, 1, true);
   }
   double weighted_sum_of_squares() const { return run_->controls.work[positions().wssi - 1]; }
+  // The same after a call that gave the library np parameters.
+  double weighted_sum_of_squares_of(int np) const {
+    return run_->controls
+        .work[odrpack::dwinf(run_->data.n_data, 1, np, 1, 10001, 1, true).wssi - 1];
+  }
 
   // The task for an independent program: numbers as C hexadecimal floats.
   void write_task(const fs::path& path) const {

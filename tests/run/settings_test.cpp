@@ -60,7 +60,8 @@ TEST_F(SettingsTest, MissingFileKeepsEveryDefault) {
   EXPECT_TRUE(settings_.reverse_screen);
   EXPECT_EQ(settings_.background_colour, -1);
   EXPECT_EQ(settings_.foreground_colour, 15);
-  EXPECT_EQ(settings_.curve_colour, (std::array<std::int32_t, 10>{4, 1, 5, 2, 3, 12, 9, 13, 10, 11}));
+  EXPECT_EQ(settings_.curve_colour,
+            (std::array<std::int32_t, 10>{4, 1, 5, 2, 3, 12, 9, 13, 10, 11}));
   EXPECT_EQ(settings_.raster_width, 853);
   EXPECT_EQ(settings_.raster_height, 603);
   EXPECT_FALSE(settings_.write_regression_report);
@@ -74,11 +75,11 @@ TEST_F(SettingsTest, LineOneColourRules) {
     std::int32_t background;
     std::int32_t foreground;
   };
-  for (const Case& c : {Case{"T 0 /", 0, 15}, Case{"T 3 9 /", 3, 9},
-                        Case{"T -1 255 255 255 0 0 0", 33554431, 16777216},
-                        Case{"F -1 -1 /", -1, 15},
-                        // a foreground short of its three components stays 15
-                        Case{"T -1 10 20 30 1 /", rgb_colour(10, 20, 30), 15}}) {
+  for (const Case& c :
+       {Case{"T 0 /", 0, 15}, Case{"T 3 9 /", 3, 9},
+        Case{"T -1 255 255 255 0 0 0", 33554431, 16777216}, Case{"F -1 -1 /", -1, 15},
+        // a foreground short of its three components stays 15
+        Case{"T -1 10 20 30 1 /", rgb_colour(10, 20, 30), 15}}) {
     load(settings_text({{1, c.line}}));
     EXPECT_EQ(settings_.background_colour, c.background) << c.line;
     EXPECT_EQ(settings_.foreground_colour, c.foreground) << c.line;
@@ -164,10 +165,10 @@ TEST(PlotGeometryTest, InvalidAxesTakeFivePercentAndNinetyPercentOfTheScreen) {
     PlotWindowGeometry given;
     PlotWindowGeometry expected;
   };
-  for (const Case& c : {Case{{0, 0, 0, 0}, {64, 51, 1152, 922}},
-                        Case{{10, 10, 2000, 500}, {64, 10, 1152, 500}},
-                        Case{{-1, 5, 100, 1025}, {64, 51, 1152, 922}},
-                        Case{{1000, 900, 1000, 900}, {1000, 900, 1000, 900}}}) {
+  for (const Case& c :
+       {Case{{0, 0, 0, 0}, {64, 51, 1152, 922}}, Case{{10, 10, 2000, 500}, {64, 10, 1152, 500}},
+        Case{{-1, 5, 100, 1025}, {64, 51, 1152, 922}},
+        Case{{1000, 900, 1000, 900}, {1000, 900, 1000, 900}}}) {
     PlotWindowGeometry window = c.given;
     check_plot_geometry(window, screen);
     EXPECT_EQ(window.x, c.expected.x);
