@@ -1,0 +1,102 @@
+// Where everything stands on the plot page: the three axis systems, the
+// side panel's curve boxes and skip controls, the buttons, and the twelve
+// plot file formats with their keys.
+//
+// Plot units with the origin at the lower left corner of the page, x to the
+// right and y upward; every division truncates toward zero.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "run/run_settings.h"
+
+namespace quorim::run {
+
+// A rectangle by its lower left (x1, y1) and upper right (x2, y2) corners.
+struct PlotRect {
+  std::int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+
+  // Strictly inside.
+  bool holds(std::int32_t x, std::int32_t y) const { return x1 < x && x < x2 && y1 < y && y < y2; }
+  std::int32_t centre_x() const { return (x1 + x2) / 2; }
+  std::int32_t centre_y() const { return (y1 + y2) / 2; }
+  // Three quarters of the height: the anchor of a text centred in the box.
+  std::int32_t three_quarters() const { return (3 * y2 + y1) / 4; }
+  std::int32_t width() const { return x2 - x1; }
+  std::int32_t height() const { return y2 - y1; }
+};
+
+// An axis system: lower left corner and axis lengths.
+struct AxisPlace {
+  std::int32_t x = 0, y = 0, width = 0, height = 0;
+};
+
+inline constexpr int kPanelBoxCount = 14;   // curve boxes 1-10, skip controls 11-14
+inline constexpr int kButtonBoxCount = 17;  // formats 1-12, save&Quit, Calculate, working...,
+                                            // and the places of the pKw and slope texts
+
+struct PlotLayout {
+  std::int32_t page_width = 0;
+  std::int32_t page_height = 0;
+  AxisPlace main_graph;
+  AxisPlace value_residual_graph;
+  AxisPlace volume_residual_graph;
+  PlotRect panel_area;
+  std::array<PlotRect, kPanelBoxCount> panel_boxes{};
+  std::array<PlotRect, kButtonBoxCount> button_boxes{};
+
+  // k and l from 1.
+  const PlotRect& panel_box(int k) const { return panel_boxes[k - 1]; }
+  const PlotRect& button_box(int l) const { return button_boxes[l - 1]; }
+};
+
+PlotLayout plot_layout(std::int32_t page_width, std::int32_t page_height);
+
+// One row of the plot file formats; the format number is the button number.
+struct PlotFileFormat {
+  const char* label;      // button label, its capital letter being the key
+  char key;               // upper case
+  const char* keyword;    // the plotting kit's format, 4 characters blank-filled
+  const char* extension;  // of the plot file
+  bool raster_sized;      // the file takes its pixel size from settings line 40
+};
+
+inline constexpr std::array<PlotFileFormat, 12> kPlotFileFormats{{
+    {"pS", 'S', "PS  ", ".ps", false},
+    {"Eps", 'E', "EPS ", ".eps", false},
+    {"Pdf", 'P', "PDF ", ".pdf", false},
+    {"Hpgl", 'H', "HPGL", ".hpg", false},
+    {"sVg", 'V', "SVG ", ".svg", true},
+    {"Java", 'J', "JAVA", ".jav", false},
+    {"Wmf", 'W', "WMF ", ".wmf", false},
+    {"Tiff", 'T', "TIFF", ".tif", true},
+    {"pNg", 'N', "PNG ", ".png", true},
+    {"ppM", 'M', "PPM ", ".ppm", true},
+    {"Bmp", 'B', "BMP ", ".bmp", true},
+    {"Gif", 'G', "GIF ", ".gif", true},
+}};
+
+// The screen's format keyword.
+inline constexpr const char* kScreenFormat = "CONS";
+
+// The format number (1-12) of an upper-case key; none for other keys.
+std::optional<int> format_of_key(char key);
+
+// How the page is set for a format.
+struct PageChoice {
+  bool postscript_a4 = false;  // setpag("PS4L") and no page call
+  bool no_paper = false;       // pagmod("NONE") first
+  std::int32_t width = 2970;
+  std::int32_t height = 0;
+};
+
+PageChoice page_for_format(std::string_view plot_format, const RunSettings& settings);
+
+// 2970 / width * height, truncated; 0 for a side below 1 pixel, which the
+// kit refuses as a page height.
+std::int32_t page_height_for(std::int64_t width_pixels, std::int64_t height_pixels);
+
+}  // namespace quorim::run
