@@ -53,7 +53,7 @@ struct Datum {
 };
 
 // Three curves: 1 of five data, 2 of four whose first two were omitted in
-// the input, 3 of six whose last datum carries the weight 100.
+// the input, 3 of six whose last datum carries the weight 200.
 inline std::vector<Datum> small_task_data() {
   std::vector<Datum> data;
   for (int k = 0; k < 5; ++k) {
@@ -64,7 +64,7 @@ inline std::vector<Datum> small_task_data() {
         {2, 0.3 + k, 480.0 - 50.0 * k, k < 2 ? 1e-6 : 1.0, -(3.0 + 2 * k), -0.002 * k, 0.05 * k});
   }
   for (int k = 0; k < 6; ++k) {
-    data.push_back({3, 0.2 + 0.8 * k, 450.0 - 30.0 * k, k == 5 ? 100.0 : 1.0, -(4.0 + 1.5 * k),
+    data.push_back({3, 0.2 + 0.8 * k, 450.0 - 30.0 * k, k == 5 ? 200.0 : 1.0, -(4.0 + 1.5 * k),
                     0.0015 * (k - 2), -0.1 * k});
   }
   return data;

@@ -1,9 +1,8 @@
 // The texts of the result box of a plot file.
 #include <gtest/gtest.h>
 
-#include "textio/text_field.h"
-
 #include "run/result_box.h"
+#include "textio/text_field.h"
 
 namespace quorim::run {
 namespace {
