@@ -8,6 +8,7 @@
 #include "run/calibration_run.h"
 #include "run/task_files.h"
 #include "startup/startup_settings.h"
+#include "startup/task_selection_window.h"
 #include "textio/message_stream.h"
 #include "textio/text_field.h"
 
@@ -51,17 +52,6 @@ bool is_help_switch(const TextField& argument) {
   return false;
 }
 
-// "task.tid", "task.TID" and "task.Tid" all give "task".
-TextField without_tid_extension(const TextField& name) {
-  std::string text(name.trimmed());
-  if (text.size() >= 4) {
-    std::string tail = text.substr(text.size() - 4);
-    kit::upper_case(tail);
-    if (tail == ".TID") text.resize(text.size() - 4);
-  }
-  return TextField(text);
-}
-
 class Program {
  public:
   Program(ProgramKind kind, const ProgramWindows& windows)
@@ -79,7 +69,7 @@ class Program {
         messages_.close();
         return stop(0);
       }
-      if (!(first == TextField("-"))) files_.task_name = without_tid_extension(first);
+      if (!(first == TextField("-"))) files_.task_name = task_name_of_input(first.trimmed_string());
     }
     if (argc >= 2) files_.run_mode = TextField(argv[1]);
     files_.derive_names();
