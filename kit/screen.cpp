@@ -1,17 +1,32 @@
 #include "kit/screen.h"
 
+#include <gtk/gtk.h>
+
 #include <cstdlib>
 
 namespace quorim::kit {
 
 bool display_available() {
   const char* display = std::getenv("DISPLAY");
-  return display != nullptr && *display != '\0';
+  if (display == nullptr || *display == '\0') return false;
+  return gtk_init_check(nullptr, nullptr);
 }
 
 void get_screen_size(std::int32_t& width, std::int32_t& height) {
   width = 1280;
   height = 1024;
+  if (!display_available()) return;
+  GdkDisplay* display = gdk_display_get_default();
+  GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+  if (monitor == nullptr && gdk_display_get_n_monitors(display) > 0)
+    monitor = gdk_display_get_monitor(display, 0);
+  if (monitor == nullptr) return;
+  GdkRectangle area;
+  gdk_monitor_get_geometry(monitor, &area);
+  if (area.width > 0 && area.height > 0) {
+    width = area.width;
+    height = area.height;
+  }
 }
 
 void upper_case(std::string& text) {
