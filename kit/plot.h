@@ -144,6 +144,8 @@ class Plot {
   const std::string& file_written() const { return file_written_; }
   const MessageLog& messages() const { return log_; }
   void set_fatal_handler(FatalHandler fail);
+  // A warning of a screen operation, written like the kit's own.
+  void warning(std::string_view operation, const std::string& text) { warn(operation, text); }
 
  private:
   enum class Level { setup, page, axes };
