@@ -3,9 +3,12 @@
 #pragma once
 
 #include <cairo.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <sys/file.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -15,10 +18,21 @@
 
 namespace quorim::kit::testing {
 
-// Whether windows can be shown; GTK's settings stay in memory.
+// Whether windows can be shown; GTK's settings stay in memory.  Window tests
+// run in parallel processes share one display, pointer and keyboard focus, so
+// each process holds the display's lock file until it ends (its children
+// inherit the lock).
 inline bool display_ready() {
   setenv("GSETTINGS_BACKEND", "memory", 0);
-  return display_available();
+  if (!display_available()) return false;
+  if (!std::getenv("QUORIM_X_LOCK_HELD")) {
+    std::string name = std::string("/tmp/quorim-x-display") + std::getenv("DISPLAY") + ".lock";
+    std::replace(name.begin() + 5, name.end(), ':', '-');
+    const int fd = open(name.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);
+    if (fd >= 0) flock(fd, LOCK_EX);  // released when the process ends
+    setenv("QUORIM_X_LOCK_HELD", "1", 1);
+  }
+  return true;
 }
 
 #define SKIP_WITHOUT_DISPLAY()                                       \
