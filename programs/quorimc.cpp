@@ -2,7 +2,5 @@
 #include "startup/program_main.h"
 
 int main(int argc, char** argv) {
-  const quorim::startup::ProgramWindows windows;
-  return quorim::startup::program_main(quorim::startup::ProgramKind::console, argc - 1, argv + 1,
-                                       windows);
+  return quorim::startup::program_main(quorim::startup::ProgramKind::console, argc - 1, argv + 1);
 }

@@ -75,6 +75,7 @@ RunOutcome run_task(RunContext& run, WindowPhases* windows) {
   for (;;) {
     if (!skips_dialogs(mode)) {
       if (!windows_available(run, windows)) return RunOutcome::failed;
+      windows->hide_dialog_menus();
       if (!skips_parameter_dialog(mode)) windows->show_parameter_dialog(run);
       check_plot_geometry(run.settings.plot_window, run.geometry);
       windows->show_fitting_window(run);
@@ -83,6 +84,9 @@ RunOutcome run_task(RunContext& run, WindowPhases* windows) {
     run_fit(run);
     if (!is_batch_mode(mode)) {
       if (!windows_available(run, windows)) return RunOutcome::failed;
+      // Without the fitting window ("-x") nothing has checked the plot
+      // window's geometry yet.
+      if (skips_dialogs(mode)) check_plot_geometry(run.settings.plot_window, run.geometry);
       write_progress_line(run.messages, ": Creating plot ...");
       windows->plot_and_command_loop(run);
     }

@@ -14,6 +14,8 @@ inline constexpr const char* kNoWindowsMessage =
 class WindowPhases {
  public:
   virtual ~WindowPhases() = default;
+  // The dialogs that follow show neither OK, Quit nor Help in their menus.
+  virtual void hide_dialog_menus() = 0;
   // Shows the parameter dialog; OK returns, Quit ends the process.
   virtual void show_parameter_dialog(RunContext& run) = 0;
   // Puts up the empty window that stands while the fit runs.

@@ -1,12 +1,16 @@
 #include "startup/program_main.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "kit/dialogs.h"
 #include "kit/screen.h"
 #include "run/calibration_run.h"
 #include "run/task_files.h"
+#include "startup/interactive_windows.h"
 #include "startup/startup_settings.h"
 #include "startup/task_selection_window.h"
 #include "textio/message_stream.h"
@@ -54,9 +58,8 @@ bool is_help_switch(const TextField& argument) {
 
 class Program {
  public:
-  Program(ProgramKind kind, const ProgramWindows& windows)
+  explicit Program(ProgramKind kind)
       : kind_(kind),
-        windows_(windows),
         messages_(kind == ProgramKind::windowed ? MessageStream::file("quorim.msg")
                                                 : MessageStream::console(stdout)) {}
 
@@ -85,12 +88,20 @@ class Program {
     settle_dialog_geometry(settings, geometry_);
     if (settings.skip_preselection) files_.run_mode = TextField(":");
 
-    if (!run::skips_parameter_dialog(files_.run_mode) && !windows_.task_selection_available) {
-      messages_.write({run::kNoWindowsMessage});
-      return stop(1);
+    // The windows: the task selection unless the run mode begins with "-"
+    // or ":", the run's windows unless it is exactly "-".
+    if (!run::is_batch_mode(files_.run_mode)) {
+      if (!kit::display_available()) {
+        messages_.write({run::kNoWindowsMessage});
+        return stop(1);
+      }
+      open_windows();
+      if (!run::skips_parameter_dialog(files_.run_mode)) {
+        TaskSelectionWindow(*dialogs_, files_, geometry_, kind_).show(settings.editor_command);
+      }
     }
     const run::RunOutcome outcome =
-        run::calibration_run(files_, geometry_, messages_, windows_.run_windows);
+        run::calibration_run(files_, geometry_, messages_, run_windows_.get());
     return stop(outcome == run::RunOutcome::finished ? 0 : 1);
   }
 
@@ -103,18 +114,30 @@ class Program {
     return status;
   }
 
+  void open_windows() {
+    kit::DialogHooks hooks = kit::default_dialog_hooks();
+    // A window that cannot be shown ends the run with a message line.
+    hooks.fail = [this](const std::string& message) {
+      messages_.write({message});
+      messages_.close();
+      std::exit(stop(1));
+    };
+    dialogs_ = std::make_unique<kit::Dialogs>(hooks);
+    run_windows_ = std::make_unique<InteractiveWindows>(*dialogs_);
+  }
+
   ProgramKind kind_;
-  const ProgramWindows& windows_;
   MessageStream messages_;
+  std::unique_ptr<kit::Dialogs> dialogs_;
+  std::unique_ptr<InteractiveWindows> run_windows_;
   run::TaskFiles files_;
   run::WindowGeometry geometry_;
 };
 
 }  // namespace
 
-int program_main(ProgramKind kind, int argc, const char* const* argv,
-                 const ProgramWindows& windows) {
-  Program program(kind, windows);
+int program_main(ProgramKind kind, int argc, const char* const* argv) {
+  Program program(kind);
   return program.run(argc, argv);
 }
 

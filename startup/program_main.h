@@ -3,8 +3,6 @@
 // calibration run.
 #pragma once
 
-#include "run/window_phases.h"
-
 namespace quorim::startup {
 
 enum class ProgramKind {
@@ -12,16 +10,8 @@ enum class ProgramKind {
   windowed,  // quorimw: messages in "quorim.msg"
 };
 
-// The windows a program can show; null members when it shows none.
-struct ProgramWindows {
-  // Shows the task-selection window; returns when OK was pressed (Quit ends
-  // the process).  Null: the program cannot show it.
-  run::WindowPhases* run_windows = nullptr;
-  bool task_selection_available = false;
-};
-
-// Returns the process exit status.
-int program_main(ProgramKind kind, int argc, const char* const* argv,
-                 const ProgramWindows& windows);
+// Returns the process exit status.  The windows of an interactive run are
+// made only when its run mode asks for them and a display can be opened.
+int program_main(ProgramKind kind, int argc, const char* const* argv);
 
 }  // namespace quorim::startup

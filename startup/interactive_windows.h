@@ -1,0 +1,53 @@
+// The windows of an interactive run on the kit's dialogs and screen: the
+// parameter dialog, the fitting window, and the plot window with its command
+// loop.
+#pragma once
+
+#include <memory>
+
+#include "kit/dialogs.h"
+#include "kit/screen_plot.h"
+#include "run/plot_screen.h"
+#include "run/plot_session.h"
+#include "run/window_phases.h"
+
+namespace quorim::startup {
+
+// The plot window's screen calls over the kit.
+class KitPlotScreen : public run::PlotScreen {
+ public:
+  KitPlotScreen(kit::Dialogs& dialogs, kit::ScreenPlot& screen)
+      : dialogs_(dialogs), screen_(screen) {}
+
+  void close_window() override;
+  void open_plot_window(kit::Plot& plot, const run::PlotWindowGeometry& window,
+                        std::string_view title) override;
+  void winkey(std::string_view key) override { screen_.winkey(key); }
+  void wintit(std::string_view title) override { screen_.wintit(title); }
+  void csrmod(std::string_view mode, std::string_view key) override { screen_.csrmod(mode, key); }
+  std::int32_t csrpos(std::int32_t& x, std::int32_t& y) override;
+  void sendbf() override { screen_.sendbf(); }
+  void winmod(std::string_view mode) override { screen_.winmod(mode); }
+
+ private:
+  kit::Dialogs& dialogs_;
+  kit::ScreenPlot& screen_;
+};
+
+class InteractiveWindows : public run::WindowPhases {
+ public:
+  explicit InteractiveWindows(kit::Dialogs& dialogs);
+
+  void hide_dialog_menus() override;
+  void show_parameter_dialog(run::RunContext& run) override;
+  void show_fitting_window(run::RunContext& run) override;
+  void plot_and_command_loop(run::RunContext& run) override;
+
+ private:
+  kit::Dialogs& dialogs_;
+  std::unique_ptr<run::PlotSession> session_;
+  kit::ScreenPlot screen_plot_;
+  KitPlotScreen screen_;
+};
+
+}  // namespace quorim::startup
