@@ -6,19 +6,12 @@
 #include <numbers>
 
 #include "kit/colours.h"
+#include "kit/file_bytes.h"
 #include "kit/page_items.h"
 #include "kit/symbols.h"
 
 namespace quorim::kit {
 namespace {
-
-// Upper-cased keyword without trailing blanks.
-std::string keyword(std::string_view text) {
-  std::string out(text);
-  while (!out.empty() && out.back() == ' ') out.pop_back();
-  for (char& ch : out) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-  return out;
-}
 
 std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
@@ -34,7 +27,7 @@ std::optional<OutputFormat> format_of(std::string_view text) {
       {"JAVA", OutputFormat::java}, {"WMF", OutputFormat::wmf},   {"TIFF", OutputFormat::tiff},
       {"PNG", OutputFormat::png},   {"PPM", OutputFormat::ppm},   {"BMP", OutputFormat::bmp},
       {"GIF", OutputFormat::gif}};
-  const std::string key = keyword(text);
+  const std::string key = normalised_keyword(text);
   for (const auto& [name, format] : kFormats) {
     if (key == name) return format;
   }
@@ -139,7 +132,7 @@ void Plot::setfil(std::string_view path) {
 
 void Plot::setpag(std::string_view name) {
   if (!at_setup("setpag")) return;
-  if (keyword(name) == "PS4L") {
+  if (normalised_keyword(name) == "PS4L") {
     setup_.page_width = 2800;
     setup_.page_height = 1950;
   } else {
@@ -160,7 +153,7 @@ void Plot::page(int width, int height) {
 
 void Plot::pagmod(std::string_view mode) {
   if (!at_setup("pagmod")) return;
-  const std::string key = keyword(mode);
+  const std::string key = normalised_keyword(mode);
   if (key == "LAND" || key == "NONE") {
     setup_.paper = key == "LAND";
   } else {
@@ -189,7 +182,7 @@ void Plot::raster_size(int& width, int& height) const {
 
 void Plot::scrmod(std::string_view mode) {
   if (!at_setup("scrmod")) return;
-  const std::string key = keyword(mode);
+  const std::string key = normalised_keyword(mode);
   if (key == "REVERS" || key == "NORMAL") {
     setup_.reversed = key == "REVERS";
   } else {
@@ -199,8 +192,8 @@ void Plot::scrmod(std::string_view mode) {
 
 void Plot::gifmod(std::string_view mode, std::string_view key) {
   if (!at_setup("gifmod")) return;
-  const std::string m = keyword(mode);
-  if (keyword(key) != "TRANSPARENCY" || (m != "ON" && m != "OFF")) {
+  const std::string m = normalised_keyword(mode);
+  if (normalised_keyword(key) != "TRANSPARENCY" || (m != "ON" && m != "OFF")) {
     warn("gifmod", "unknown option " + quoted(mode) + ", " + quoted(key) + "; the mode stays");
     return;
   }
@@ -209,8 +202,8 @@ void Plot::gifmod(std::string_view mode, std::string_view key) {
 
 void Plot::pngmod(std::string_view mode, std::string_view key) {
   if (!at_setup("pngmod")) return;
-  const std::string m = keyword(mode);
-  if (keyword(key) != "TRANSPARENCY" || (m != "ON" && m != "OFF")) {
+  const std::string m = normalised_keyword(mode);
+  if (normalised_keyword(key) != "TRANSPARENCY" || (m != "ON" && m != "OFF")) {
     warn("pngmod", "unknown option " + quoted(mode) + ", " + quoted(key) + "; the mode stays");
     return;
   }
@@ -218,7 +211,7 @@ void Plot::pngmod(std::string_view mode, std::string_view key) {
 }
 
 void Plot::errdev(std::string_view device) {
-  const std::string key = keyword(device);
+  const std::string key = normalised_keyword(device);
   if (key == "FILE") {
     log_to_file_ = true;
     log_.to_file(log_file_);
@@ -240,8 +233,8 @@ void Plot::errfil(std::string_view path) {
 }
 
 void Plot::errmod(std::string_view key, std::string_view mode) {
-  const std::string m = keyword(mode);
-  if (keyword(key) != "PROTOCOL" || (m != "ON" && m != "OFF")) {
+  const std::string m = normalised_keyword(mode);
+  if (normalised_keyword(key) != "PROTOCOL" || (m != "ON" && m != "OFF")) {
     warn("errmod", "unknown option " + quoted(key) + ", " + quoted(mode) + "; the mode stays");
     return;
   }
@@ -273,7 +266,7 @@ void Plot::disfin() {
 
 void Plot::pagorg(std::string_view origin) {
   if (!at_page("pagorg")) return;
-  const std::string key = keyword(origin);
+  const std::string key = normalised_keyword(origin);
   if (key == "BOTTOM" || key == "TOP") {
     draw_.origin_bottom = key == "BOTTOM";
   } else {
@@ -295,7 +288,7 @@ void Plot::pagfll(std::int32_t colour) {
 }
 
 void Plot::csrtyp(std::string_view type) {
-  const std::string key = keyword(type);
+  const std::string key = normalised_keyword(type);
   if (key == "ARROW" || key == "NONE") {
     cursor_ = key == "NONE" ? CursorType::none : CursorType::arrow;
   } else {
@@ -306,7 +299,7 @@ void Plot::csrtyp(std::string_view type) {
 // --- Colours and lines ----------------------------------------------------
 
 void Plot::setvlt(std::string_view table) {
-  if (keyword(table) != "VGA")
+  if (normalised_keyword(table) != "VGA")
     warn("setvlt", "unknown colour table " + quoted(table) + "; the table stays");
 }
 
@@ -315,7 +308,8 @@ void Plot::setclr(std::int32_t colour) {
 }
 
 void Plot::chncrv(std::string_view mode) {
-  if (keyword(mode) != "NONE") warn("chncrv", "unknown mode " + quoted(mode) + "; the mode stays");
+  if (normalised_keyword(mode) != "NONE")
+    warn("chncrv", "unknown mode " + quoted(mode) + "; the mode stays");
 }
 
 void Plot::solid() { draw_.line_style = 0; }
@@ -381,7 +375,7 @@ void Plot::height(int height) {
 }
 
 void Plot::txtjus(std::string_view justification) {
-  const std::string key = keyword(justification);
+  const std::string key = normalised_keyword(justification);
   if (key == "LEFT") {
     draw_.justify = Justify::left;
   } else if (key == "CENT") {
@@ -431,7 +425,7 @@ bool Plot::device_font_in_use() const {
 
 void Plot::smxalf(std::string_view alphabet, std::string_view open, std::string_view close,
                   int index) {
-  const std::string key = keyword(alphabet);
+  const std::string key = normalised_keyword(alphabet);
   if ((key != "GREEK" && key != "INSTRUCTION") || open.size() != 1 || close.size() != 1 ||
       index < 1 || index > 6) {
     warn("smxalf", "cannot define " + quoted(alphabet) + " with " + quoted(open) + ", " +

@@ -6,25 +6,19 @@
 
 #include "kit/axis_scale.h"
 #include "kit/colours.h"
+#include "kit/file_bytes.h"
 #include "kit/plot.h"
 #include "kit/symbols.h"
 
 namespace quorim::kit {
 namespace {
 
-std::string keyword(std::string_view text) {
-  std::string out(text);
-  while (!out.empty() && out.back() == ' ') out.pop_back();
-  for (char& ch : out) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-  return out;
-}
-
 struct AxesChoice {
   bool x = false, y = false;
 };
 
 std::optional<AxesChoice> axes_of(std::string_view text) {
-  const std::string key = keyword(text);
+  const std::string key = normalised_keyword(text);
   if (key == "X") return AxesChoice{true, false};
   if (key == "Y") return AxesChoice{false, true};
   if (key == "XY" || key == "YX") return AxesChoice{true, true};
@@ -94,7 +88,7 @@ void Plot::frame(int thickness) {
 }
 
 void Plot::ticpos(std::string_view position, std::string_view axes) {
-  const std::string key = keyword(position);
+  const std::string key = normalised_keyword(position);
   const auto choice = axes_of(axes);
   TickSide side;
   if (key == "LABELS") {
@@ -136,7 +130,7 @@ void Plot::ticks(int count, std::string_view axes) {
 }
 
 void Plot::labels(std::string_view type, std::string_view axes) {
-  const std::string key = keyword(type);
+  const std::string key = normalised_keyword(type);
   const auto choice = axes_of(axes);
   if ((key != "NONE" && key != "FLOAT") || !choice) {
     warn("labels", "cannot set labels \"" + std::string(type) + "\" on \"" + std::string(axes) +
@@ -169,7 +163,7 @@ void Plot::name(std::string_view title, std::string_view axes) {
 }
 
 void Plot::namjus(std::string_view justification, std::string_view axes) {
-  const std::string key = keyword(justification);
+  const std::string key = normalised_keyword(justification);
   const auto choice = axes_of(axes);
   Justify j;
   if (key == "LEFT") {
@@ -191,7 +185,7 @@ void Plot::namjus(std::string_view justification, std::string_view axes) {
 }
 
 void Plot::axclrs(std::int32_t colour, std::string_view item, std::string_view axes) {
-  const std::string key = keyword(item);
+  const std::string key = normalised_keyword(item);
   const auto choice = axes_of(axes);
   if (!colour_or_warn("axclrs", colour)) return;
   if ((key != "ALL" && key != "LINE" && key != "TICKS" && key != "LABELS" && key != "NAME") ||
@@ -233,7 +227,7 @@ void Plot::setscl(std::span<const double> values, int count, std::string_view ax
 }
 
 void Plot::reset(std::string_view setting) {
-  const std::string key = keyword(setting);
+  const std::string key = normalised_keyword(setting);
   const Drawing fresh;
   for (AxisSettings* a : {&draw_.x_axis, &draw_.y_axis}) {
     if (key == "SETSCL") {

@@ -12,6 +12,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "kit/file_bytes.h"
+
 namespace quorim::kit {
 namespace {
 
@@ -65,15 +67,6 @@ void put_u16(std::vector<std::uint8_t>& out, std::uint32_t v) {
 void put_u32(std::vector<std::uint8_t>& out, std::uint32_t v) {
   put_u16(out, v & 0xFFFF);
   put_u16(out, v >> 16);
-}
-
-bool write_bytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (!file) return false;
-  file.write(reinterpret_cast<const char*>(bytes.data()),
-             static_cast<std::streamsize>(bytes.size()));
-  file.close();
-  return static_cast<bool>(file);
 }
 
 // A palette of at most 256 colours for the pixels of a GIF and the index of
@@ -283,7 +276,7 @@ bool write_bmp(const RasterImage& image, const std::string& path) {
       out.push_back(0);
     }
   }
-  return write_bytes(path, out);
+  return write_file_bytes(path, out);
 }
 
 bool write_ppm(const RasterImage& image, const std::string& path) {
@@ -299,7 +292,7 @@ bool write_ppm(const RasterImage& image, const std::string& path) {
     out.push_back(c.g);
     out.push_back(c.b);
   }
-  return write_bytes(path, out);
+  return write_file_bytes(path, out);
 }
 
 }  // namespace quorim::kit

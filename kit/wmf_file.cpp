@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kit/dashes.h"
+#include "kit/file_bytes.h"
 
 namespace quorim::kit {
 namespace {
@@ -362,12 +363,7 @@ bool write_wmf(const Page& page, const std::string& path) {
   const double scale = static_cast<double>(units_per_inch) / 254.0;
   const std::vector<std::uint8_t> bytes =
       WmfWriter(page, scale).bytes(static_cast<std::uint16_t>(units_per_inch));
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (!file) return false;
-  file.write(reinterpret_cast<const char*>(bytes.data()),
-             static_cast<std::streamsize>(bytes.size()));
-  file.close();
-  return static_cast<bool>(file);
+  return write_file_bytes(path, bytes);
 }
 
 }  // namespace quorim::kit
