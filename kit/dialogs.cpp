@@ -371,28 +371,20 @@ int Dialogs::wgbas(int parent, std::string_view layout) {
   return id;
 }
 
-int Dialogs::wgok(int parent) {
-  GtkWidget* button = gtk_button_new_with_label("OK");
-  apply_width(button);
-  const int id = add(parent, Kind::ok, button, button, "wgok");
-  if (id > 0) g_signal_connect(button, "clicked", G_CALLBACK(on_clicked), this);
-  return id;
-}
-
-int Dialogs::wgquit(int parent) {
-  GtkWidget* button = gtk_button_new_with_label("Quit");
-  apply_width(button);
-  const int id = add(parent, Kind::quit, button, button, "wgquit");
-  if (id > 0) g_signal_connect(button, "clicked", G_CALLBACK(on_clicked), this);
-  return id;
-}
-
-int Dialogs::wgpbut(int parent, std::string_view label) {
+int Dialogs::add_button(int parent, Kind kind, std::string_view label, std::string_view operation) {
   GtkWidget* button = gtk_button_new_with_label(std::string(label).c_str());
   apply_width(button);
-  const int id = add(parent, Kind::push, button, button, "wgpbut");
+  const int id = add(parent, kind, button, button, operation);
   if (id > 0) g_signal_connect(button, "clicked", G_CALLBACK(on_clicked), this);
   return id;
+}
+
+int Dialogs::wgok(int parent) { return add_button(parent, Kind::ok, "OK", "wgok"); }
+
+int Dialogs::wgquit(int parent) { return add_button(parent, Kind::quit, "Quit", "wgquit"); }
+
+int Dialogs::wgpbut(int parent, std::string_view label) {
+  return add_button(parent, Kind::push, label, "wgpbut");
 }
 
 int Dialogs::wgcmd(int parent, std::string_view label, std::string_view command) {

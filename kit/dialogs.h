@@ -135,6 +135,8 @@ class Dialogs {
   const Widget* find(int id, std::string_view operation) const;
   Widget* parent_base(int parent, std::string_view operation);
   int add(int parent, Kind kind, GtkWidget* outer, GtkWidget* inner, std::string_view operation);
+  // A push button that calls back when clicked.
+  int add_button(int parent, Kind kind, std::string_view label, std::string_view operation);
   void apply_width(GtkWidget* widget) const;
   void call_back(int id);
   void quit();
