@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "kit/kit_util.h"
 #include "kit/screen.h"
 
 namespace quorim::kit {
@@ -18,13 +19,6 @@ constexpr int kCharWidth = 8;    // pixels of one character unit of widths and s
 constexpr int kLineHeight = 18;  // pixels of one line of a text box or list
 constexpr std::size_t kMaxLine = 256;
 constexpr const char* kIdKey = "quorim-widget-id";
-
-std::string key_of(std::string_view text) {
-  std::string key(text);
-  while (!key.empty() && key.back() == ' ') key.pop_back();
-  upper_case(key);
-  return key;
-}
 
 std::string with_line_breaks(std::string_view text) {
   std::string out(text);
@@ -146,7 +140,7 @@ const Dialogs::Widget* Dialogs::find(int id, std::string_view operation) const {
 // --- Settings ------------------------------------------------------------------
 
 void Dialogs::swgpop(std::string_view option) {
-  const std::string key = key_of(option);
+  const std::string key = normalised_keyword(option);
   if (key == "NOOK" || key == "OK") {
     menu_ok_ = key == "OK";
   } else if (key == "NOQUIT" || key == "QUIT") {
@@ -193,7 +187,7 @@ void Dialogs::swgspc(double horizontal, double vertical) {
 }
 
 void Dialogs::swgjus(std::string_view justification, std::string_view item) {
-  const std::string just = key_of(justification), what = key_of(item);
+  const std::string just = normalised_keyword(justification), what = normalised_keyword(item);
   float align = 0.0f;
   if (just == "LEFT") {
     align = 0.0f;
@@ -224,17 +218,20 @@ void Dialogs::swgwth(int characters) {
 
 // --- Building ------------------------------------------------------------------
 
+Dialogs::Layout Dialogs::layout_of(std::string_view layout, std::string_view operation) const {
+  const std::string key = normalised_keyword(layout);
+  if (key == "HORI") return Layout::horizontal;
+  if (key == "FORM") return Layout::form;
+  if (key != "VERT") {
+    hooks_.warn(std::string(operation) + ": unknown layout \"" + std::string(layout) +
+                "\"; \"VERT\" taken");
+  }
+  return Layout::vertical;
+}
+
 int Dialogs::wgini(std::string_view layout) {
   require_display("wgini");
-  const std::string key = key_of(layout);
-  Layout kind = Layout::vertical;
-  if (key == "HORI") {
-    kind = Layout::horizontal;
-  } else if (key == "FORM") {
-    kind = Layout::form;
-  } else if (key != "VERT") {
-    hooks_.warn("wgini: unknown layout \"" + std::string(layout) + "\"; \"VERT\" taken");
-  }
+  const Layout kind = layout_of(layout, "wgini");
   if (window_) {
     hooks_.warn("wgini: a dialog is open; it is closed first");
     gtk_widget_destroy(window_->window);
@@ -349,15 +346,7 @@ int Dialogs::add(int parent, Kind kind, GtkWidget* outer, GtkWidget* inner,
 }
 
 int Dialogs::wgbas(int parent, std::string_view layout) {
-  const std::string key = key_of(layout);
-  Layout kind = Layout::vertical;
-  if (key == "HORI") {
-    kind = Layout::horizontal;
-  } else if (key == "FORM") {
-    kind = Layout::form;
-  } else if (key != "VERT") {
-    hooks_.warn("wgbas: unknown layout \"" + std::string(layout) + "\"; \"VERT\" taken");
-  }
+  const Layout kind = layout_of(layout, "wgbas");
   GtkWidget* base =
       kind == Layout::form
           ? gtk_fixed_new()
@@ -527,9 +516,9 @@ void Dialogs::swgcb(int id, WidgetCallback callback) {
 void Dialogs::swgatt(int id, std::string_view value, std::string_view option) {
   Widget* widget = find(id, "swgatt");
   if (!widget) return;
-  const std::string key = key_of(option);
+  const std::string key = normalised_keyword(option);
   if (key == "STATUS") {
-    const std::string status = key_of(value);
+    const std::string status = normalised_keyword(value);
     if (status != "ACTIVE" && status != "INACTIVE") {
       hooks_.warn("swgatt: unknown status \"" + std::string(value) + "\"; ignored");
       return;

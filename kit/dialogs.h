@@ -131,6 +131,8 @@ class Dialogs {
   struct Window;
 
   void require_display(std::string_view operation);
+  // "VERT", "HORI" or "FORM"; anything else warns and is "VERT".
+  Layout layout_of(std::string_view layout, std::string_view operation) const;
   Widget* find(int id, std::string_view operation);
   const Widget* find(int id, std::string_view operation) const;
   Widget* parent_base(int parent, std::string_view operation);

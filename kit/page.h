@@ -30,8 +30,8 @@ struct Point {
 struct Polyline {
   std::vector<Point> points;
   Rgb colour;
-  double width = 1.0;         // line width in plot units
-  std::vector<double> dash;   // on/off lengths in plot units; empty: solid
+  double width = 1.0;        // line width in plot units
+  std::vector<double> dash;  // on/off lengths in plot units; empty: solid
 };
 
 struct FilledPolygon {
@@ -42,8 +42,8 @@ struct FilledPolygon {
 enum class DeviceFont { helvetica, helvetica_narrow, arial };
 
 struct TextRun {
-  std::string text;  // UTF-8 (Greek letters as their code points)
-  Point origin;      // left end of the base line
+  std::string text;      // UTF-8 (Greek letters as their code points)
+  Point origin;          // left end of the base line
   double height = 30.0;  // character height in plot units
   double angle = 0.0;    // degrees, counter-clockwise
   DeviceFont font = DeviceFont::helvetica;

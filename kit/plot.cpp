@@ -6,7 +6,7 @@
 #include <numbers>
 
 #include "kit/colours.h"
-#include "kit/file_bytes.h"
+#include "kit/kit_util.h"
 #include "kit/page_items.h"
 #include "kit/symbols.h"
 

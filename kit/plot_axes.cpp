@@ -6,7 +6,7 @@
 
 #include "kit/axis_scale.h"
 #include "kit/colours.h"
-#include "kit/file_bytes.h"
+#include "kit/kit_util.h"
 #include "kit/plot.h"
 #include "kit/symbols.h"
 

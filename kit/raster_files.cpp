@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "kit/file_bytes.h"
+#include "kit/kit_util.h"
 
 namespace quorim::kit {
 namespace {

@@ -7,18 +7,12 @@
 #include <utility>
 
 #include "kit/cairo_device.h"
+#include "kit/kit_util.h"
 #include "kit/screen.h"
 
 namespace quorim::kit {
 
 namespace {
-
-std::string key_of(std::string_view text) {
-  std::string key(text);
-  while (!key.empty() && key.back() == ' ') key.pop_back();
-  upper_case(key);
-  return key;
-}
 
 // The code of a key, or -1 for a key that is no input of its own (Shift,
 // Control and the like).
@@ -88,7 +82,7 @@ void ScreenPlot::detach() {
 }
 
 void ScreenPlot::setxid(int id, std::string_view type) {
-  if (key_of(type) != "WIDGET") {
+  if (normalised_keyword(type) != "WIDGET") {
     plot_.warning("setxid", "unknown type \"" + std::string(type) + "\"; ignored");
     return;
   }
@@ -143,7 +137,7 @@ void ScreenPlot::sendbf() {
 }
 
 void ScreenPlot::csrmod(std::string_view mode, std::string_view item) {
-  const std::string m = key_of(mode), what = key_of(item);
+  const std::string m = normalised_keyword(mode), what = normalised_keyword(item);
   if (what != "POS" || (m != "SET" && m != "READ")) {
     plot_.warning("csrmod", "unknown mode \"" + std::string(mode) + "\", \"" + std::string(item) +
                                 "\"; the mode stays");
@@ -234,7 +228,7 @@ void ScreenPlot::push(const Event& event) {
 }
 
 void ScreenPlot::winmod(std::string_view mode) {
-  const std::string m = key_of(mode);
+  const std::string m = normalised_keyword(mode);
   if (m != "HOLD" && m != "NOHOLD") {
     plot_.warning("winmod", "unknown mode \"" + std::string(mode) + "\"; the mode stays");
     return;
@@ -243,7 +237,7 @@ void ScreenPlot::winmod(std::string_view mode) {
 }
 
 void ScreenPlot::winkey(std::string_view key) {
-  const std::string k = key_of(key);
+  const std::string k = normalised_keyword(key);
   if (k == "RETURN") {
     end_key_ = GDK_KEY_Return;
   } else if (k == "ESCAPE") {

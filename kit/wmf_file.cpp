@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "kit/dashes.h"
-#include "kit/file_bytes.h"
+#include "kit/kit_util.h"
 
 namespace quorim::kit {
 namespace {

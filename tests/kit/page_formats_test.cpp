@@ -14,6 +14,7 @@
 
 #include "kit/plot.h"
 #include "tests/kit/sample_page.h"
+#include "tests/kit/scratch_directory.h"
 
 namespace quorim::kit {
 namespace {
@@ -59,22 +60,9 @@ Mismatch compare(const fs::path& dir, const fs::path& reference, const fs::path&
   return m;
 }
 
-class PageFormats : public testing::Test {
+class PageFormats : public testing::ScratchDirectoryTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("quorim_kit_" +
-            std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
-            std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    old_dir_ = fs::current_path();
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    fs::current_path(old_dir_);
-    if (!HasFailure()) fs::remove_all(dir_);
-  }
+  PageFormats() : ScratchDirectoryTest("quorim_kit_", true) {}
 
   // Draws the sample page into a file and returns the name written.
   fs::path draw(sample::PageOptions options, bool result_box = true) {
@@ -94,8 +82,6 @@ class PageFormats : public testing::Test {
     options.device_fonts = false;
     return draw(options);
   }
-
-  fs::path dir_, old_dir_;
 };
 
 TEST_F(PageFormats, EveryFormatReadByItsReaderMatchesThePngDevice) {

@@ -12,6 +12,8 @@
 #include <sstream>
 #include <variant>
 
+#include "tests/kit/scratch_directory.h"
+
 namespace quorim::kit {
 namespace {
 
@@ -53,22 +55,9 @@ Box box_of(const Page& page, std::size_t first) {
   return box;
 }
 
-class PlotTest : public testing::Test {
+class PlotTest : public testing::ScratchDirectoryTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("quorim_plot_" +
-            std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
-            std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    old_dir_ = fs::current_path();
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    fs::current_path(old_dir_);
-    fs::remove_all(dir_);
-  }
+  PlotTest() : ScratchDirectoryTest("quorim_plot_") {}
 
   // A plot set up as the plot pass sets it up, warnings into quorim.log.
   void open(Plot& plot, const std::string& format = "PNG ", const std::string& file = "page.png") {
@@ -91,8 +80,6 @@ class PlotTest : public testing::Test {
     plot.graf(0, 1, 0, 1, 0, 1, 0, 1);
   }
   std::string log() const { return read_file(dir_ / "quorim.log"); }
-
-  fs::path dir_, old_dir_;
 };
 
 TEST_F(PlotTest, TheMessageFileIsCreatedAtTheFirstWarningAndKept) {

@@ -160,6 +160,29 @@ inline void draw_graphs(Plot& plot, bool with_result_box = true) {
   plot.legend(buffer, 7);
   plot.endgrf();
 
+  // The grid, then the line and symbols of every curve through (x, y), and the
+  // end of the axis system: the same in both residual graphs.
+  const auto residual_curves = [&](std::vector<double> SampleCurve::*x,
+                                   std::vector<double> SampleCurve::*y) {
+    plot.setclr(15);
+    plot.dotl();
+    plot.grid(1, 1);
+    for (std::size_t c = 0; c < curves.size(); ++c) {
+      const SampleCurve& k = curves[c];
+      plot.setclr(colours[c]);
+      plot.thkcrv(1);
+      plot.solid();
+      plot.incmrk(0);
+      plot.hsymbl(10);
+      plot.curve(k.*x, k.*y, static_cast<int>((k.*x).size()));
+      plot.incmrk(-1);
+      for (std::size_t i = 0; i < (k.*x).size(); ++i) {
+        plot.rlsymb(k.omitted[i] ? 15 : 21, (k.*x)[i], (k.*y)[i]);
+      }
+    }
+    plot.endgrf();
+  };
+
   // Value-residual graph: p[H] downward in mV mode.
   double r_low = 1e300, r_high = -1e300, p_low = 1e300, p_high = -1e300, v_low = 1e300,
          v_high = -1e300;
@@ -190,23 +213,7 @@ inline void draw_graphs(Plot& plot, bool with_result_box = true) {
   plot.reset("SETSCL");
   plot.setscl(rs, 2, "X");
   plot.graf(0, 1, 0, 1, p_bottom, p_top, first, -1);
-  plot.setclr(15);
-  plot.dotl();
-  plot.grid(1, 1);
-  for (std::size_t c = 0; c < curves.size(); ++c) {
-    const SampleCurve& k = curves[c];
-    plot.setclr(colours[c]);
-    plot.thkcrv(1);
-    plot.solid();
-    plot.incmrk(0);
-    plot.hsymbl(10);
-    plot.curve(k.value_residual, k.ph, static_cast<int>(k.ph.size()));
-    plot.incmrk(-1);
-    for (std::size_t i = 0; i < k.ph.size(); ++i) {
-      plot.rlsymb(k.omitted[i] ? 15 : 21, k.value_residual[i], k.ph[i]);
-    }
-  }
-  plot.endgrf();
+  residual_curves(&SampleCurve::value_residual, &SampleCurve::ph);
 
   // Volume-residual graph above the main graph, on its volume scale.
   const double dv = 0.03 * (v_high - v_low);
@@ -229,23 +236,7 @@ inline void draw_graphs(Plot& plot, bool with_result_box = true) {
   plot.setscl(xs, 2, "X");
   plot.setscl(vs, 2, "Y");
   plot.graf(0, 1, 0, 1, 0, 1, 0, 1);
-  plot.setclr(15);
-  plot.dotl();
-  plot.grid(1, 1);
-  for (std::size_t c = 0; c < curves.size(); ++c) {
-    const SampleCurve& k = curves[c];
-    plot.setclr(colours[c]);
-    plot.thkcrv(1);
-    plot.solid();
-    plot.incmrk(0);
-    plot.hsymbl(10);
-    plot.curve(k.volume, k.volume_residual, static_cast<int>(k.volume.size()));
-    plot.incmrk(-1);
-    for (std::size_t i = 0; i < k.volume.size(); ++i) {
-      plot.rlsymb(k.omitted[i] ? 15 : 21, k.volume[i], k.volume_residual[i]);
-    }
-  }
-  plot.endgrf();
+  residual_curves(&SampleCurve::volume, &SampleCurve::volume_residual);
   plot.reset("NOLINE");
   plot.reset("LABELS");
   plot.setclr(15);

@@ -1,4 +1,4 @@
-#include "kit/file_bytes.h"
+#include "kit/kit_util.h"
 
 #include <cctype>
 #include <fstream>

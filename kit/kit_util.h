@@ -1,4 +1,4 @@
-// Small helpers of the kit's own code: keywords and whole files.
+// Small helpers of the kit's own code: keyword arguments and whole files.
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,41 @@
+// A test that works in a fresh directory of its own: the kit writes its
+// files and its message file into the working directory.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+namespace quorim::kit::testing {
+
+class ScratchDirectoryTest : public ::testing::Test {
+ protected:
+  // keep_after_failure leaves the files of a failed test for a look.
+  explicit ScratchDirectoryTest(std::string prefix, bool keep_after_failure = false)
+      : prefix_(std::move(prefix)), keep_after_failure_(keep_after_failure) {}
+
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           (prefix_ + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+            std::to_string(::getpid()));
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    old_dir_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
+  }
+  void TearDown() override {
+    std::filesystem::current_path(old_dir_);
+    if (!(keep_after_failure_ && HasFailure())) std::filesystem::remove_all(dir_);
+  }
+
+  std::filesystem::path dir_;
+
+ private:
+  std::string prefix_;
+  bool keep_after_failure_;
+  std::filesystem::path old_dir_;
+};
+
+}  // namespace quorim::kit::testing
