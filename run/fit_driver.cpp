@@ -75,7 +75,10 @@ void call_dodrc(RunContext& run) {
 
   model::TitrationModel titration_model(run.model, run.curve_of);
   std::array<double, kParameterCount> full_beta{};
-  std::vector<double> full_fjacb;
+  // Every row of every slot is written by the model, so one block serves all
+  // derivative calls of the fit.
+  std::vector<double> full_fjacb(packed ? static_cast<std::size_t>(data.n_data) * kParameterCount
+                                        : 0);
   const odrpack::ModelRoutine fcn =
       [&](std::int32_t n, std::int32_t m, std::int32_t np, std::int32_t nq, std::int32_t ldn,
           std::int32_t ldm, std::int32_t ldnp, const double* trial, const double* xplusd,
@@ -94,7 +97,9 @@ void call_dodrc(RunContext& run) {
           full_beta[k] = p == 0 ? c.start_values[k] : trial[p - 1];
         }
         const bool derivatives = (ideval / 10) % 10 > 0;
-        if (derivatives) full_fjacb.assign(static_cast<std::size_t>(ldn) * kParameterCount, 0.0);
+        if (derivatives && full_fjacb.size() < static_cast<std::size_t>(ldn) * kParameterCount) {
+          full_fjacb.resize(static_cast<std::size_t>(ldn) * kParameterCount);
+        }
         titration_model.evaluate(n, m, kParameterCount, nq, ldn, ldm, kParameterCount,
                                  full_beta.data(), xplusd, parameters.flags(), ifixx, ldifx, ideval,
                                  f, derivatives ? full_fjacb.data() : fjacb, fjacd, istop);
