@@ -38,27 +38,32 @@ double mean_protonation(double h, const double* beta, std::int32_t n) {
   return h * u / (1.0 + h * t);
 }
 
-double curve_potential(ModelState& state, double x, std::int32_t c, std::int32_t i) {
-  const auto& par = state.par;
+PotentialInputs inputs_of(const ModelState& state) {
+  return {state.par.data(),    state.kw,        state.k1_co3, state.b2_co3,
+          state.beta_a.data(), state.nh.data(), state.n_acid};
+}
+
+Potential potential(const PotentialInputs& in, double x, std::int32_t c, double /*hint*/) {
+  const double* par = in.par;
   const double v0 = par[slot::V0(c) - 1];
   const double th0 = par[slot::TH0(c) - 1];
   const double ta0 = par[slot::TA0(c) - 1];
   const double shft = par[slot::Shft(c) - 1];
   const double c_base = par[slot::C_base - 1];
   const double c_co3 = par[slot::C_CO3 - 1];
-  const double kw = state.kw;
+  const double kw = in.kw;
 
   // Totals after x cm3 of titrant have joined v0 cm3 of initial solution.
-  const double th = ((state.nh[c - 1] * ta0 + th0) * v0 - x * c_base) / (x + v0);
+  const double th = ((in.nh[c - 1] * ta0 + th0) * v0 - x * c_base) / (x + v0);
   const double ta = ta0 * v0 / (x + v0);
   const double tc = x * c_co3 / (x + v0);
 
   double h;
   if (ta > kNegligibleTotal || tc > kNegligibleTotal) {
-    const double k1 = state.k1_co3;
-    const double b2 = state.b2_co3;
-    const double* beta = state.beta_a.data();
-    const std::int32_t n_acid = state.n_acid;
+    const double k1 = in.k1_co3;
+    const double b2 = in.b2_co3;
+    const double* beta = in.beta_a;
+    const std::int32_t n_acid = in.n_acid;
     // Proton balance; its root is the free [H+].
     auto balance = [&](double m) {
       const double n_a = mean_protonation(m, beta, n_acid);
@@ -87,12 +92,19 @@ double curve_potential(ModelState& state, double x, std::int32_t c, std::int32_t
     h = water_root(th, kw);
   }
 
+  const double lgh = std::log10(h);
+  const double value = ((shft + par[slot::E0 - 1]) + par[slot::slope - 1] * lgh) +
+                       par[slot::JH - 1] * std::pow(h, par[slot::x_JH - 1]) +
+                       par[slot::JOH - 1] * std::pow(kw / h, par[slot::y_JOH - 1]);
+  return {value, h, lgh};
+}
+
+double curve_potential(ModelState& state, double x, std::int32_t c, std::int32_t i) {
+  const Potential p = potential(inputs_of(state), x, c);
   const std::size_t at = static_cast<std::size_t>(i - 1);
-  state.h_point[at] = h;
-  state.lgh_point[at] = std::log10(h);
-  return ((shft + par[slot::E0 - 1]) + par[slot::slope - 1] * state.lgh_point[at]) +
-         par[slot::JH - 1] * std::pow(h, par[slot::x_JH - 1]) +
-         par[slot::JOH - 1] * std::pow(kw / h, par[slot::y_JOH - 1]);
+  state.h_point[at] = p.h;
+  state.lgh_point[at] = p.lgh;
+  return p.value;
 }
 
 }  // namespace quorim::model

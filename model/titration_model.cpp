@@ -1,10 +1,13 @@
 #include "model/titration_model.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 #include "model/curve_potential.h"
+#include "model/datum_pool.h"
 #include "model/parameter_table.h"
 
 namespace quorim::model {
@@ -41,7 +44,79 @@ double difference_step(double value, double fallback, double fd_step) {
   return step == 0.0 ? fd_step : step;
 }
 
+// Data per piece of work shared among the threads, and the fewest data
+// for which the threads are worth their start.
+constexpr std::int32_t kPieceSize = 32;
+constexpr std::int32_t kParallelData = 2 * kPieceSize;
+
+template <class T>
+bool same_bits(const T* a, const T* b, std::size_t count) {
+  return std::memcmp(a, b, count * sizeof(T)) == 0;
+}
+
+// One thread's copy of the parameters and derived constants, in which the
+// forward differences raise one slot at a time.
+struct RaisedInputs {
+  std::array<double, kParameterCount> par;
+  std::array<double, kAcidCapacity> beta_a;
+  PotentialInputs in;
+
+  explicit RaisedInputs(const ModelState& s) : par(s.par), beta_a(s.beta_a), in(inputs_of(s)) {
+    in.par = par.data();
+    in.beta_a = beta_a.data();
+  }
+
+  // The constant derived from slot k, or null for a slot without one.
+  double* derived(int k) {
+    if (k == slot::pKw) return &in.kw;
+    if (k == slot::lgB1_CO3) return &in.k1_co3;
+    if (k == slot::lgB2_CO3) return &in.b2_co3;
+    if (k >= slot::acid(1) && k <= slot::acid(in.n_acid)) return &beta_a[k - slot::acid(1)];
+    return nullptr;
+  }
+};
+
 }  // namespace
+
+// The values of the latest value call with what they were computed from.
+struct TitrationModel::LatestValues {
+  bool valid = false;
+  std::int32_t n = 0;
+  std::int32_t n_acid = 0;
+  std::array<double, kParameterCount> beta{};
+  std::array<double, kCurveCapacity> nh{};
+  std::array<double, kDatumCapacity> x{};
+  CurveOf curve_of{};
+  std::array<double, kDatumCapacity> f{};
+  std::array<double, kDatumCapacity> h{};
+  std::array<double, kDatumCapacity> lgh{};
+};
+
+TitrationModel::TitrationModel(ModelState& state, const CurveOf& curve_of, int threads)
+    : state_(state), curve_of_(curve_of), threads_(std::max(threads, 1)) {}
+
+TitrationModel::~TitrationModel() = default;
+
+template <class Block>
+void TitrationModel::for_data(std::int32_t n, const Block& block) {
+  if (threads_ > 1 && n >= kParallelData) {
+    if (pool_ == nullptr) pool_ = std::make_unique<DatumPool>(threads_);
+    pool_->run(n, kPieceSize, block);
+  } else {
+    block(0, n);
+  }
+}
+
+bool TitrationModel::latest_values_match(std::int32_t n, const double* beta,
+                                         const double* xplusd) const {
+  const LatestValues* v = latest_.get();
+  const std::size_t count = static_cast<std::size_t>(n);
+  return v != nullptr && v->valid && v->n == n && n <= kDatumCapacity &&
+         v->n_acid == state_.n_acid && same_bits(v->beta.data(), beta, kParameterCount) &&
+         same_bits(v->nh.data(), state_.nh.data(), kCurveCapacity) &&
+         same_bits(v->x.data(), xplusd, count) &&
+         same_bits(v->curve_of.data(), curve_of_.data(), count);
+}
 
 void TitrationModel::evaluate(std::int32_t n, std::int32_t /*m*/, std::int32_t np, std::int32_t nq,
                               std::int32_t ldn, std::int32_t ldm, std::int32_t ldnp,
@@ -73,6 +148,7 @@ void TitrationModel::evaluate(std::int32_t n, std::int32_t /*m*/, std::int32_t n
   for (int j = 1; j <= kAcidCapacity; ++j) {
     s.beta_a[j - 1] = j <= s.n_acid ? decimal_power(s.par[slot::acid(j) - 1]) : 0.0;
   }
+  const PotentialInputs current = inputs_of(s);
 
   const int ones = ideval % 10;
   const int tens = ideval / 10 % 10;
@@ -82,12 +158,40 @@ void TitrationModel::evaluate(std::int32_t n, std::int32_t /*m*/, std::int32_t n
   const std::size_t layer_d = static_cast<std::size_t>(ldn) * static_cast<std::size_t>(ldm);
 
   if (ones > 0) {
-    for (std::int32_t i = 1; i <= n; ++i) {
-      const double value = curve_potential(s, xplusd[i - 1], curve_of_[i - 1], i);
-      for (std::int32_t l = 0; l < nq; ++l) f[(i - 1) + l * layer_f] = value;
-    }
+    // The per-datum blocks hold the capacity; n never exceeds it.
+    const std::size_t count = static_cast<std::size_t>(std::clamp(n, 0, kDatumCapacity));
+    if (latest_ == nullptr) latest_ = std::make_unique<LatestValues>();
+    LatestValues& latest = *latest_;
+    latest.valid = false;
+    for_data(n, [&](std::int32_t begin, std::int32_t end) {
+      for (std::int32_t at = begin; at < end; ++at) {
+        const Potential p = potential(current, xplusd[at], curve_of_[at], s.h_point[at]);
+        s.h_point[at] = p.h;
+        s.lgh_point[at] = p.lgh;
+        latest.f[at] = p.value;
+        latest.h[at] = p.h;
+        latest.lgh[at] = p.lgh;
+        for (std::int32_t l = 0; l < nq; ++l) f[at + l * layer_f] = p.value;
+      }
+    });
+    latest.n = n;
+    latest.n_acid = s.n_acid;
+    std::memcpy(latest.beta.data(), beta, sizeof latest.beta);
+    latest.nh = s.nh;
+    std::memcpy(latest.x.data(), xplusd, count * sizeof(double));
+    std::memcpy(latest.curve_of.data(), curve_of_.data(), count * sizeof(std::int32_t));
+    latest.valid = true;
   }
   if (tens == 0 && hundreds == 0) return;
+  // The values at the current parameters, computed by this call or by the
+  // latest value call at exactly these inputs.
+  const LatestValues* values = nullptr;
+  if (ones > 0) {
+    values = latest_.get();
+  } else if (latest_values_match(n, beta, xplusd)) {
+    values = latest_.get();
+    ++reused_value_calls_;
+  }
 
   // Slots read by the potential of every datum whatever its curve; the
   // reserved slots and the acid constants beyond n_acid are read by none.
@@ -98,76 +202,69 @@ void TitrationModel::evaluate(std::int32_t n, std::int32_t /*m*/, std::int32_t n
   }
   for (int j = 1; j <= s.n_acid; ++j) read_by_all[slot::acid(j) - 1] = true;
 
-  for (std::int32_t i = 1; i <= n; ++i) {
-    const std::size_t at = static_cast<std::size_t>(i - 1);
-    const std::int32_t c = curve_of_[at];
-    const double x = xplusd[at];
-    const double saved_h = s.h_point[at];
-    const double saved_lgh = s.lgh_point[at];
-    // The values just computed are the evaluation at the current parameters.
-    const double f0 = ones > 0 ? f[at] : curve_potential(s, x, c, i);
-    const double h0 = s.h_point[at];
-    const double lg0 = s.lgh_point[at];
+  // The derivatives of a datum leave its h_point and lgh_point as they were:
+  // the raised evaluations go to locals and a thread's own parameter copy.
+  for_data(n, [&](std::int32_t begin, std::int32_t end) {
+    RaisedInputs raised(s);
+    for (std::int32_t at = begin; at < end; ++at) {
+      const std::int32_t c = curve_of_[at];
+      const double x = xplusd[at];
+      const Potential base = values != nullptr
+                                 ? Potential{values->f[at], values->h[at], values->lgh[at]}
+                                 : potential(current, x, c, s.h_point[at]);
+      const double f0 = base.value;
+      const double h0 = base.h;
+      const double lg0 = base.lgh;
 
-    if (tens > 0) {
-      double* row = fjacb + at;
-      auto put = [&](int k, double entry) {
-        const std::size_t column = static_cast<std::size_t>(k - 1) * layer_f;
-        for (std::int32_t l = 0; l < nq; ++l) row[column + l * layer_b] = entry;
-      };
-      // Raises slot k by its step, with the constant derived from it, and puts
-      // both back exactly as they were.
-      auto forward_difference = [&](int k) {
-        double& value = s.par[k - 1];
-        double* derived = nullptr;
-        if (k == slot::pKw) {
-          derived = &s.kw;
-        } else if (k == slot::lgB1_CO3) {
-          derived = &s.k1_co3;
-        } else if (k == slot::lgB2_CO3) {
-          derived = &s.b2_co3;
-        } else if (k >= slot::acid(1) && k <= slot::acid(s.n_acid)) {
-          derived = &s.beta_a[k - slot::acid(1)];
-        }
-        const double step = difference_step(value, beta_fallback, s.fd_step);
-        const double saved_value = value;
-        const double saved_derived = derived != nullptr ? *derived : 0.0;
-        value = saved_value + step;
-        if (derived != nullptr) *derived = decimal_power(k == slot::pKw ? -value : value);
-        put(k, (curve_potential(s, x, c, i) - f0) / step);
-        value = saved_value;
-        if (derived != nullptr) *derived = saved_derived;
-      };
-      for (int k = 1; k <= np; ++k) {
-        if (ifixb[k - 1] == 0) {
-          put(k, 0.0);
-        } else if (k == slot::E0) {
-          put(k, 1.0);
-        } else if (k == slot::slope) {
-          put(k, lg0);
-        } else if (k == slot::JH) {
-          put(k, std::pow(h0, s.par[slot::x_JH - 1]));
-        } else if (k == slot::JOH) {
-          put(k, std::pow(s.kw / h0, s.par[slot::y_JOH - 1]));
-        } else if (read_by_all[k - 1] || (k >= slot::V0(c) && k <= slot::Shft(c))) {
-          forward_difference(k);
-        } else {
-          // The datum does not read this slot, so the raised evaluation would
-          // give f0 again: the entry is (f0 - f0) / step without evaluating.
-          put(k, (f0 - f0) / difference_step(s.par[k - 1], beta_fallback, s.fd_step));
+      if (tens > 0) {
+        double* row = fjacb + at;
+        auto put = [&](int k, double entry) {
+          const std::size_t column = static_cast<std::size_t>(k - 1) * layer_f;
+          for (std::int32_t l = 0; l < nq; ++l) row[column + l * layer_b] = entry;
+        };
+        // Raises slot k by its step, with the constant derived from it, and
+        // puts both back exactly as they were.
+        auto forward_difference = [&](int k) {
+          double& value = raised.par[k - 1];
+          double* derived = raised.derived(k);
+          const double step = difference_step(value, beta_fallback, s.fd_step);
+          const double saved_value = value;
+          const double saved_derived = derived != nullptr ? *derived : 0.0;
+          value = saved_value + step;
+          if (derived != nullptr) *derived = decimal_power(k == slot::pKw ? -value : value);
+          put(k, (potential(raised.in, x, c, h0).value - f0) / step);
+          value = saved_value;
+          if (derived != nullptr) *derived = saved_derived;
+        };
+        for (int k = 1; k <= np; ++k) {
+          if (ifixb[k - 1] == 0) {
+            put(k, 0.0);
+          } else if (k == slot::E0) {
+            put(k, 1.0);
+          } else if (k == slot::slope) {
+            put(k, lg0);
+          } else if (k == slot::JH) {
+            put(k, std::pow(h0, s.par[slot::x_JH - 1]));
+          } else if (k == slot::JOH) {
+            put(k, std::pow(s.kw / h0, s.par[slot::y_JOH - 1]));
+          } else if (read_by_all[k - 1] || (k >= slot::V0(c) && k <= slot::Shft(c))) {
+            forward_difference(k);
+          } else {
+            // The datum does not read this slot, so the raised evaluation
+            // would give f0 again: the entry is (f0 - f0) / step without
+            // evaluating.
+            put(k, (f0 - f0) / difference_step(s.par[k - 1], beta_fallback, s.fd_step));
+          }
         }
       }
-    }
 
-    if (hundreds > 0) {
-      const double step = difference_step(x, x_fallback, s.fd_step);
-      const double entry = (curve_potential(s, x + step, c, i) - f0) / step;
-      for (std::int32_t l = 0; l < nq; ++l) fjacd[at + l * layer_d] = entry;
+      if (hundreds > 0) {
+        const double step = difference_step(x, x_fallback, s.fd_step);
+        const double entry = (potential(current, x + step, c, h0).value - f0) / step;
+        for (std::int32_t l = 0; l < nq; ++l) fjacd[at + l * layer_d] = entry;
+      }
     }
-
-    s.h_point[at] = saved_h;
-    s.lgh_point[at] = saved_lgh;
-  }
+  });
 }
 
 }  // namespace quorim::model

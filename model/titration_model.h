@@ -2,20 +2,32 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "model/model_state.h"
 
 namespace quorim::model {
+
+class DatumPool;
 
 // The model bound to its working block and the curve numbers of the data
 // before a fit; the regression library's arguments carry no user pointer,
 // so the layer that calls the library holds this object.
 class TitrationModel {
  public:
-  TitrationModel(ModelState& state, const CurveOf& curve_of) : state_(state), curve_of_(curve_of) {}
+  // threads: how many threads share the data of a call.  They are started
+  // by the first call with data enough for them, so a model made before a
+  // fork and called only in the child has its threads in the child alone.
+  TitrationModel(ModelState& state, const CurveOf& curve_of, int threads = 1);
+  ~TitrationModel();
+  TitrationModel(const TitrationModel&) = delete;
+  TitrationModel& operator=(const TitrationModel&) = delete;
 
   // ODRPACK's FCN: arrays by columns, indices from 1 in the library's sense
-  // (element (i, j) of XPLUSD at xplusd[(i-1) + (j-1)*ldn]).
+  // (element (i, j) of XPLUSD at xplusd[(i-1) + (j-1)*ldn]).  A call for
+  // derivatives alone at exactly the parameters, volumes and curves of this
+  // object's latest call for values takes the values from that call instead
+  // of evaluating them again.
   void evaluate(std::int32_t n, std::int32_t m, std::int32_t np, std::int32_t nq, std::int32_t ldn,
                 std::int32_t ldm, std::int32_t ldnp, const double* beta, const double* xplusd,
                 const std::int32_t* ifixb, const std::int32_t* ifixx, std::int32_t ldifx,
@@ -23,9 +35,23 @@ class TitrationModel {
 
   ModelState& state() { return state_; }
 
+  // Calls since construction whose values came from the latest value call.
+  long reused_value_calls() const { return reused_value_calls_; }
+
  private:
+  struct LatestValues;
+
+  // Runs block over the data [0, n) on the pool, or on this thread alone.
+  template <class Block>
+  void for_data(std::int32_t n, const Block& block);
+  bool latest_values_match(std::int32_t n, const double* beta, const double* xplusd) const;
+
   ModelState& state_;
   const CurveOf& curve_of_;
+  int threads_;
+  std::unique_ptr<DatumPool> pool_;
+  std::unique_ptr<LatestValues> latest_;
+  long reused_value_calls_ = 0;
 };
 
 }  // namespace quorim::model

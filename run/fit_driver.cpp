@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "model/datum_pool.h"
 #include "model/titration_model.h"
 #include "odrpack/odrpack.h"
 #include "run/run_context.h"
@@ -73,7 +74,7 @@ void call_dodrc(RunContext& run) {
   double* beta = packed ? beta_packed.data() : parameters.values();
   const std::int32_t* ifixb = packed ? flags_packed.data() : parameters.flags();
 
-  model::TitrationModel titration_model(run.model, run.curve_of);
+  model::TitrationModel titration_model(run.model, run.curve_of, model::fit_thread_count());
   std::array<double, kParameterCount> full_beta{};
   // Every row of every slot is written by the model, so one block serves all
   // derivative calls of the fit.

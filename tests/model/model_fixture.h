@@ -99,14 +99,18 @@ struct Outputs {
   double jacb(int n, int i, int k) const { return fjacb[(i - 1) + (k - 1) * n]; }
 };
 
-inline std::int32_t call_model(Task& task, int ideval, Outputs& out) {
-  TitrationModel model(task.state, task.curve_of);
+inline std::int32_t call_model(TitrationModel& model, Task& task, int ideval, Outputs& out) {
   std::int32_t istop = -1;
   const int n = task.n();
   model.evaluate(n, 1, kParameterCount, 1, n, 1, kParameterCount, task.table.values(),
                  task.x.data(), task.table.flags(), task.ifixx.data(), n, ideval, out.f.data(),
                  out.fjacb.data(), out.fjacd.data(), istop);
   return istop;
+}
+
+inline std::int32_t call_model(Task& task, int ideval, Outputs& out) {
+  TitrationModel model(task.state, task.curve_of);
+  return call_model(model, task, ideval, out);
 }
 
 }  // namespace quorim::model::testing

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "model/curve_potential.h"
@@ -297,6 +298,119 @@ TEST(TitrationModel, ZeroValuesAndVolumesAreSteppedByTheFallbackScales) {
   ASSERT_EQ(call_model(task, 100, out), 0);
   EXPECT_EQ(out.fjacd[0], (curve_potential(probe.state, fd, 1, 1) - f0) / fd);
   EXPECT_TRUE(std::isfinite(out.fjacd[0]));
+}
+
+// The mixed task with its curves sampled densely enough that a call is
+// shared among threads.
+Task dense_task() {
+  constexpr int kCopies = 4;
+  Task task = mixed_task();
+  const Task sparse = task;
+  task.x.clear();
+  task.ifixx.clear();
+  for (int i = 0; i < sparse.n(); ++i) {
+    for (int r = 0; r < kCopies; ++r)
+      task.add_datum(sparse.curve_of[i], sparse.x[i] * (1.0 + 0.01 * r));
+  }
+  return task;
+}
+
+struct Call {
+  std::vector<double> f, fjacb, fjacd, h, lgh;
+};
+
+// Values, then both kinds of derivatives apart (as the library's wrapper
+// asks for them), then both at once at another vector.
+Call run_calls(const Task& start, int threads) {
+  Task task = start;
+  TitrationModel model(task.state, task.curve_of, threads);
+  const int n = task.n();
+  Outputs a(n), b(n);
+  auto call = [&](int ideval, Outputs& out) { EXPECT_EQ(call_model(model, task, ideval, out), 0); };
+
+  call(1, a);
+  call(10, a);
+  call(100, a);
+  task.table.value(slot::pKw) = 13.85;
+  call(111, b);
+  Call result{a.f, a.fjacb, a.fjacd, {}, {}};
+  result.f.insert(result.f.end(), b.f.begin(), b.f.end());
+  result.fjacb.insert(result.fjacb.end(), b.fjacb.begin(), b.fjacb.end());
+  result.fjacd.insert(result.fjacd.end(), b.fjacd.begin(), b.fjacd.end());
+  result.h.assign(task.state.h_point.begin(), task.state.h_point.begin() + n);
+  result.lgh.assign(task.state.lgh_point.begin(), task.state.lgh_point.begin() + n);
+  return result;
+}
+
+bool same_bits(const std::vector<double>& a, const std::vector<double>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+}
+
+TEST(TitrationModel, ThreadsChangeNoBitOfTheValuesDerivativesOrPerDatumResults) {
+  const Task task = dense_task();
+  const Call one = run_calls(task, 1);
+  for (int threads : {2, 3, 8}) {
+    const Call many = run_calls(task, threads);
+    EXPECT_TRUE(same_bits(many.f, one.f)) << threads;
+    EXPECT_TRUE(same_bits(many.fjacb, one.fjacb)) << threads;
+    EXPECT_TRUE(same_bits(many.fjacd, one.fjacd)) << threads;
+    EXPECT_TRUE(same_bits(many.h, one.h)) << threads;
+    EXPECT_TRUE(same_bits(many.lgh, one.lgh)) << threads;
+  }
+  // And one thread agrees with the plain algorithm.
+  Task plain_task = task;
+  plain_task.table.value(slot::pKw) = 13.85;
+  const Outputs plain = plain_derivatives(plain_task);
+  const std::size_t half = one.fjacb.size() / 2;
+  EXPECT_EQ(std::memcmp(one.fjacb.data() + half, plain.fjacb.data(), half * sizeof(double)), 0);
+}
+
+// A derivative call at exactly the inputs of the latest value call takes its
+// values from that call; any change of the inputs makes it evaluate them.
+TEST(TitrationModel, DerivativeCallsReuseTheLatestValuesOnlyAtIdenticalInputs) {
+  struct Change {
+    const char* what;
+    void (*apply)(Task&);
+  };
+  const Change changes[] = {
+      {"nothing", [](Task&) {}},
+      {"a parameter in its last bit",
+       [](Task& t) { t.table.value(slot::C_base) = std::nextafter(0.1, 1.0); }},
+      {"a fixed parameter", [](Task& t) { t.table.value(slot::Shft(3)) += 1.0; }},
+      {"a volume", [](Task& t) { t.x[7] = std::nextafter(t.x[7], 100.0); }},
+      {"a curve number", [](Task& t) { t.curve_of[0] = 2; }},
+      {"an H:A ratio", [](Task& t) { t.state.nh[1] = 2.0; }},
+      {"the number of acid constants", [](Task& t) { t.state.n_acid = 2; }},
+  };
+  for (const Change& change : changes) {
+    std::vector<Outputs> results;
+    Task changed;
+    for (int threads : {1, 4}) {
+      Task task = dense_task();
+      TitrationModel model(task.state, task.curve_of, threads);
+      const int n = task.n();
+      Outputs values(n), derivatives(n);
+      auto call = [&](int ideval, Outputs& out) { call_model(model, task, ideval, out); };
+
+      call(1, values);
+      // Per-datum results written by someone else do not enter the reuse.
+      task.state.h_point[3] = 1.0;
+      change.apply(task);
+      call(10, derivatives);
+      call(100, derivatives);
+      const bool unchanged = std::string(change.what) == "nothing";
+      EXPECT_EQ(model.reused_value_calls(), unchanged ? 2 : 0) << change.what;
+      results.push_back(derivatives);
+      changed = task;
+    }
+    const Outputs plain = plain_derivatives(changed);
+    for (const Outputs& out : results) {
+      EXPECT_EQ(std::memcmp(out.fjacb.data(), plain.fjacb.data(), plain.fjacb.size() * 8), 0)
+          << change.what;
+      EXPECT_EQ(std::memcmp(out.fjacd.data(), plain.fjacd.data(), plain.fjacd.size() * 8), 0)
+          << change.what;
+    }
+  }
 }
 
 }  // namespace
