@@ -238,6 +238,8 @@ class Plot {
   void add_clipped_curve(const std::vector<Point>& points, Rgb colour, double width,
                          const std::vector<double>& dash);
   void write_file();
+  // The page by the device of the output format into the file at path.
+  bool write_device_file(const std::string& path, int width, int height) const;
 
   FatalHandler fail_;
   MessageLog log_;

@@ -2,6 +2,7 @@
 #include "kit/cairo_device.h"
 #include "kit/hpgl_file.h"
 #include "kit/java_file.h"
+#include "kit/kit_util.h"
 #include "kit/plot.h"
 #include "kit/raster_files.h"
 #include "kit/wmf_file.h"
@@ -22,6 +23,20 @@ void Plot::write_file() {
                       (setup_.format == OutputFormat::gif && setup_.gif_transparent);
   int width = 0, height = 0;
   raster_size(width, height);
+  // The device writes a temporary file, which takes the name when complete.
+  const bool ok = write_whole_file(path, [&](const std::string& temporary) {
+    return write_device_file(temporary, width, height);
+  });
+  if (!ok) {
+    warn("disfin", "cannot write the file \"" + path + "\"");
+    return;
+  }
+  file_written_ = path;
+  if (setup_.protocol)
+    log_.write("disfin: page of " + size + " plot units written to \"" + path + "\"");
+}
+
+bool Plot::write_device_file(const std::string& path, int width, int height) const {
   bool ok = false;
   switch (setup_.format) {
     case OutputFormat::cons:
@@ -64,13 +79,7 @@ void Plot::write_file() {
       ok = write_ppm(render_raster(page_, width, height), path);
       break;
   }
-  if (!ok) {
-    warn("disfin", "cannot write the file \"" + path + "\"");
-    return;
-  }
-  file_written_ = path;
-  if (setup_.protocol)
-    log_.write("disfin: page of " + size + " plot units written to \"" + path + "\"");
+  return ok;
 }
 
 }  // namespace quorim::kit

@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "odrpack/odrpack.h"
@@ -50,8 +51,8 @@ bool fit_library_available(RunContext& run) {
 // The result phase of a pass; false after a failure whose message is written.
 bool write_result_files(RunContext& run) {
   fetch_fit_results(run);
-  std::ofstream modified_input;
-  if (!write_modified_input(run, modified_input)) return false;
+  std::ostringstream modified_input;
+  write_modified_input(run, modified_input);
   if (!write_ph_values(run, modified_input)) return false;
   write_progress_line(run.messages, ": Writing the results ...");
   return write_results(run) && write_curves(run);

@@ -2,6 +2,7 @@
 // the estimated errors of both variables, its p[H] and junction term.
 #include <cmath>
 #include <cstdint>
+#include <sstream>
 #include <string>
 
 #include "model/parameter_table.h"
@@ -33,9 +34,7 @@ std::string header_record(model::MeasurementMode mode) {
 
 bool write_curves(RunContext& run) {
   const TaskFiles& files = run.files;
-  std::ofstream out;
-  if (!open_result_file(run, out, files.curves_name)) return false;
-
+  std::ostringstream out;
   const TitrationData& data = run.data;
   const FitResults& results = run.results;
   const double pkw = run.parameters.value(model::slot::pKw);
@@ -64,7 +63,7 @@ bool write_curves(RunContext& run) {
     out << format_exponent(junction, 14, 6) << '\n';
   }
 
-  return close_result_file(run, out, files.curves_name);
+  return write_result_file(run, files.curves_name, out.str());
 }
 
 }  // namespace quorim::run

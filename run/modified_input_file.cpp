@@ -2,11 +2,11 @@
 // so that work can go on from the accepted estimates, flags and skips.
 #include <algorithm>
 #include <cstdint>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "model/parameter_table.h"
-#include "run/result_file_io.h"
 #include "run/result_files.h"
 #include "textio/fixed_format.h"
 
@@ -62,7 +62,7 @@ constexpr CurveParameterRecord kCurveRecords[] = {
     {model::slot::Shft, "shift in the measured E/pH for curve", 15},
 };
 
-void write_data_in_input_order(const RunContext& run, int c, std::ofstream& out) {
+void write_data_in_input_order(const RunContext& run, int c, std::ostream& out) {
   const TitrationData& data = run.data;
   const std::int32_t first = run.curves.first_datum(c);
   const std::int32_t last = run.curves.last_datum(c);
@@ -85,10 +85,7 @@ void write_data_in_input_order(const RunContext& run, int c, std::ofstream& out)
 
 }  // namespace
 
-bool write_modified_input(RunContext& run, std::ofstream& out) {
-  const TaskFiles& files = run.files;
-  if (!open_result_file(run, out, files.modified_input_name)) return false;
-
+void write_modified_input(const RunContext& run, std::ostringstream& out) {
   const bool ph = run.mode == model::MeasurementMode::ph;
   const TitrationData& data = run.data;
   const model::ParameterTable& parameters = run.parameters;
@@ -127,14 +124,6 @@ bool write_modified_input(RunContext& run, std::ofstream& out) {
     write_data_in_input_order(run, c, out);
     if (c < n_curves) out << "-1.0 /" << '\n';
   }
-
-  out.flush();
-  if (!out) {
-    out.close();
-    report_unwritable(run, files.modified_input_name);
-    return false;
-  }
-  return true;
 }
 
 }  // namespace quorim::run

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <sstream>
 #include <string>
 
 #include "model/parameter_table.h"
@@ -60,8 +61,8 @@ std::string header_record(const RunContext& run, bool junction_method) {
   return header + (ph ? " (from JH^p & JOH^p)" : " (from JH & JOH)");
 }
 
-// Reads and converts the readings; false after a faulty one or a failed write.
-bool convert_readings(RunContext& run, std::ofstream& modified_input, std::ofstream& ph_values) {
+// Reads and converts the readings; false after a faulty one.
+bool convert_readings(RunContext& run, std::ostream& modified_input, std::ostream& ph_values) {
   const model::ParameterTable& p = run.parameters;
   const double e0 = p.value(model::slot::E0);
   const double s = p.value(model::slot::slope);
@@ -95,32 +96,24 @@ bool convert_readings(RunContext& run, std::ofstream& modified_input, std::ofstr
       ph_values << format_text("Outside of calibrated range.", 30);
     }
     ph_values << '\n';
-    if (!ph_values || !modified_input) return false;
   }
   return true;
 }
 
 }  // namespace
 
-bool write_ph_values(RunContext& run, std::ofstream& modified_input) {
+bool write_ph_values(RunContext& run, std::ostringstream& modified_input) {
   const TaskFiles& files = run.files;
-  if (!converts_sample_readings(run)) {
-    const bool closed = close_result_file(run, modified_input, files.modified_input_name);
-    close_task_input(run);
-    return closed;
-  }
-
-  modified_input << format_text("-1000.0 /", 9) << '\n';
-  run.model.kw = std::pow(10.0, -run.parameters.value(model::slot::pKw));
-
-  std::ofstream ph_values;
-  bool ok = open_result_file(run, ph_values, files.ph_values_name);
-  if (ok) {
+  bool ok = true;
+  if (converts_sample_readings(run)) {
+    modified_input << format_text("-1000.0 /", 9) << '\n';
+    run.model.kw = std::pow(10.0, -run.parameters.value(model::slot::pKw));
+    std::ostringstream ph_values;
+    // A faulty reading has its own message; both files keep what came before it.
     ok = convert_readings(run, modified_input, ph_values);
-    // A faulty reading has its own message; a failed write is named here.
-    ok = close_result_file(run, ph_values, files.ph_values_name) && ok;
+    ok = write_result_file(run, files.ph_values_name, ph_values.str()) && ok;
   }
-  ok = close_result_file(run, modified_input, files.modified_input_name) && ok;
+  ok = write_result_file(run, files.modified_input_name, modified_input.str()) && ok;
   close_task_input(run);
   return ok;
 }

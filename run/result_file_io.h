@@ -1,9 +1,10 @@
-// Opening, closing and naming the result files of a pass.
+// Writing and naming the result files of a pass.
 #pragma once
 
-#include <fstream>
 #include <string>
+#include <string_view>
 
+#include "kit/kit_util.h"
 #include "run/run_context.h"
 #include "textio/text_field.h"
 
@@ -15,27 +16,15 @@ inline void report_unwritable(RunContext& run, const textio::TextField& name) {
   run.messages.write({"Cannot write the file ", std::string_view(quoted)});
 }
 
-// Creates the file under its trimmed name, or rewrites it from its start;
-// line ends are LF.  False, with the message line, when it cannot be opened.
-inline bool open_result_file(RunContext& run, std::ofstream& out, const textio::TextField& name) {
-  out.open(name.trimmed_string(), std::ios::out | std::ios::trunc | std::ios::binary);
-  if (!out.is_open()) {
-    report_unwritable(run, name);
-    return false;
-  }
-  return true;
-}
-
-// Flushes and closes; false, with the message line, when any write failed.
-inline bool close_result_file(RunContext& run, std::ofstream& out, const textio::TextField& name) {
-  out.flush();
-  const bool written = static_cast<bool>(out);
-  out.close();
-  if (!written || out.fail()) {
-    report_unwritable(run, name);
-    return false;
-  }
-  return true;
+// The text as the whole file under its trimmed name, line ends LF.  It goes
+// to a temporary file beside it first, which takes the name when complete,
+// so a failed write leaves the earlier file as it was.  False, with the
+// message line, when it cannot be written.
+inline bool write_result_file(RunContext& run, const textio::TextField& name,
+                              std::string_view text) {
+  if (kit::write_whole_text_file(name.trimmed_string(), text)) return true;
+  report_unwritable(run, name);
+  return false;
 }
 
 }  // namespace quorim::run

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <sstream>
 #include <string>
 
 #include "model/parameter_table.h"
@@ -27,7 +28,7 @@ std::string average_field(std::optional<double> average, int w) {
   return average ? format_exponent(*average, w, 6) : asterisks(w);
 }
 
-void write_curve_line(const RunContext& run, int c, std::ofstream& out) {
+void write_curve_line(const RunContext& run, int c, std::ostream& out) {
   const std::int32_t first = run.curves.first_datum(c);
   const std::int32_t last = run.curves.last_datum(c);
   const std::int32_t n_c = last >= first ? last - first + 1 : 0;
@@ -64,7 +65,7 @@ bool is_listed(int slot, std::int32_t n_acid, std::int32_t n_curves) {
   return true;
 }
 
-void write_parameter_line(const RunContext& run, int slot, std::ofstream& out) {
+void write_parameter_line(const RunContext& run, int slot, std::ostream& out) {
   const model::ParameterTable& p = run.parameters;
   const bool th0 = slot > 30 && slot % 4 == 0;
   const bool junction = slot == model::slot::JH || slot == model::slot::JOH;
@@ -120,7 +121,7 @@ std::optional<double> average(double sum, std::int32_t dof, bool defined) {
   return value;
 }
 
-void write_statistics(const RunContext& run, std::ofstream& out) {
+void write_statistics(const RunContext& run, std::ostream& out) {
   const std::int32_t n = run.data.n_data;
   const std::int32_t n_curves = run.curves.n_curves;
   double wmax_v = n > 0 ? run.data.wd[0] : 0.0;
@@ -165,9 +166,7 @@ void write_statistics(const RunContext& run, std::ofstream& out) {
 
 bool write_results(RunContext& run) {
   const TaskFiles& files = run.files;
-  std::ofstream out;
-  if (!open_result_file(run, out, files.results_name)) return false;
-
+  std::ostringstream out;
   const bool ph = run.mode == model::MeasurementMode::ph;
   const TitrationData& data = run.data;
   const FitResults& results = run.results;
@@ -206,7 +205,7 @@ bool write_results(RunContext& run) {
       << '\n';
   write_statistics(run, out);
 
-  return close_result_file(run, out, files.results_name);
+  return write_result_file(run, files.results_name, out.str());
 }
 
 }  // namespace quorim::run

@@ -1,6 +1,7 @@
 #include "program_runner.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,8 +32,16 @@ std::string slurp(const fs::path& path) {
 
 ProgramRun run_program(const std::string& name, const std::vector<std::string>& args,
                        const fs::path& dir, bool keep_display) {
-  const fs::path out_path = dir / ".stdout";
-  const fs::path err_path = dir / ".stderr";
+  RunOptions options;
+  options.keep_display = keep_display;
+  return run_program(name, args, dir, options);
+}
+
+ProgramRun run_program(const std::string& name, const std::vector<std::string>& args,
+                       const fs::path& dir, const RunOptions& options) {
+  const fs::path capture = options.capture_dir.empty() ? dir : options.capture_dir;
+  const fs::path out_path = capture / ".stdout";
+  const fs::path err_path = capture / ".stderr";
   const std::string binary = program_path(name).string();
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
@@ -45,7 +54,12 @@ ProgramRun run_program(const std::string& name, const std::vector<std::string>& 
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
-    if (!keep_display) unsetenv("DISPLAY");
+    if (!options.keep_display) unsetenv("DISPLAY");
+    if (options.address_space_kib > 0) {
+      const rlim_t bytes = static_cast<rlim_t>(options.address_space_kib) * 1024;
+      const rlimit limit{bytes, bytes};
+      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
+    }
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(binary.c_str()));
     for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -76,7 +90,11 @@ TempDir::~TempDir() {
 }
 
 void TempDir::write(const std::string& name, const std::string& content) const {
-  std::ofstream out(path_ / name, std::ios::binary);
+  write_file(path_ / name, content);
+}
+
+void TempDir::write_file(const fs::path& path, const std::string& content) {
+  std::ofstream out(path, std::ios::binary);
   out << content;
 }
 

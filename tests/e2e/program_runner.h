@@ -15,8 +15,20 @@ struct ProgramRun {
 
 std::filesystem::path program_path(const std::string& name);  // "quorimc" or "quorimw"
 
+struct RunOptions {
+  bool keep_display = false;
+  // The limit of the program's address space in KiB, as `ulimit -v` sets it;
+  // 0 for none.
+  long address_space_kib = 0;
+  // Where standard output and error are caught; empty for the working
+  // directory.
+  std::filesystem::path capture_dir;
+};
+
 // Runs the program with the arguments in dir, standard input closed, and the
 // environment without DISPLAY unless keep_display.
+ProgramRun run_program(const std::string& name, const std::vector<std::string>& args,
+                       const std::filesystem::path& dir, const RunOptions& options);
 ProgramRun run_program(const std::string& name, const std::vector<std::string>& args,
                        const std::filesystem::path& dir, bool keep_display = false);
 
@@ -29,6 +41,7 @@ class TempDir {
   TempDir& operator=(const TempDir&) = delete;
   const std::filesystem::path& path() const { return path_; }
   void write(const std::string& name, const std::string& content) const;
+  static void write_file(const std::filesystem::path& path, const std::string& content);
   std::string read(const std::string& name) const;
   bool exists(const std::string& name) const;
 

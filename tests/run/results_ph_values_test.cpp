@@ -6,6 +6,7 @@
 #include <cmath>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -60,8 +61,9 @@ class PhValuesTest : public ResultFilesTest {
   }
 
   bool write_both() {
-    std::ofstream modified_input;
-    return write_modified_input(run(), modified_input) && write_ph_values(run(), modified_input);
+    std::ostringstream modified_input;
+    write_modified_input(run(), modified_input);
+    return write_ph_values(run(), modified_input);
   }
 
   // The modified input from its "-1000.0 /" record on.

@@ -81,8 +81,8 @@ TEST_F(RoundTripTest, ModifiedInputReadsBackAsTheSameTask) {
     a.data.we[0] *= 1e-20;
     a.data.wd[0] *= 1e-20;
 
-    std::ofstream modified_input;
-    ASSERT_TRUE(write_modified_input(a, modified_input));
+    std::ostringstream modified_input;
+    write_modified_input(a, modified_input);
     ASSERT_TRUE(write_ph_values(a, modified_input));
 
     std::ifstream written(files().modified_input_name.trimmed_string(), std::ios::binary);
