@@ -2,13 +2,14 @@
 // child process forked for it: the installed wrapper corrupts its own state
 // after a fit that it cannot finish, so no fit may share a process with an
 // earlier one.  The child hands BETA, WORK, IWORK, INFO and the memory the
-// model wrote back through a shared mapping made before the fork.
+// model wrote back through a shared mapping made before the fork.  A fit
+// whose process cannot be made, or ends without answering, is not a fit
+// outcome: it throws FitNotCarriedOut.
 #include <Python.h>
 #include <fcntl.h>
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <sys/mman.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "odrpack/fit_process.h"
 #include "odrpack/model_callbacks.h"
 #include "odrpack/odrpack.h"
 #include "odrpack/report_units.h"
@@ -36,15 +38,13 @@ struct Problem {
   std::int32_t n, m, np, nq;
 };
 
-// The library's checks of the sizes, made here because the arrays are laid
-// out for the library from them.
-std::int32_t check_arguments(const Problem& p, std::int32_t ldy, std::int32_t ldx,
-                             std::int32_t ldwe, std::int32_t ld2we, std::int32_t ldwd,
-                             std::int32_t ld2wd, std::int32_t ldifx, std::int32_t ldstpd,
-                             std::int32_t ldscld, std::int32_t lwork, std::int32_t liwork) {
-  const std::int32_t sizes =
-      1000 * (p.n < 1) + 100 * (p.m < 1) + 10 * (p.np < 1 || p.np > p.n) + (p.nq < 1);
-  if (sizes != 0) return 10000 + sizes;
+// The library's checks of the leading dimensions and work lengths, made here
+// because the arrays are laid out for the wrapper from them (the wrapper
+// itself takes no leading dimensions).  All other checks are the library's.
+std::int32_t check_dimensions(const Problem& p, std::int32_t ldy, std::int32_t ldx,
+                              std::int32_t ldwe, std::int32_t ld2we, std::int32_t ldwd,
+                              std::int32_t ld2wd, std::int32_t ldifx, std::int32_t ldstpd,
+                              std::int32_t ldscld, std::int32_t lwork, std::int32_t liwork) {
   const WorkPositions w = dwinf(p.n, p.m, p.np, p.nq, std::max(ldwe, 1), std::max(ld2we, 1), true);
   const IworkPositions iw = diwinf(p.m, p.np, p.nq);
   const std::int32_t dimensions = 1000 * (ldy < p.n || ldx < p.n) +
@@ -77,36 +77,9 @@ void lay_out_no_result(const Problem& p, const double* beta, const double* x, st
   }
 }
 
-// Two fresh paths in a private folder: the library opens its files as new
-// ones and ends the process when they exist.
-class ReportFiles {
- public:
-  ReportFiles() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/quorim-odr-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) return;
-    dir_ = pattern;
-    errors_ = dir_ + "/errors";
-    report_ = dir_ + "/report";
-  }
-  ~ReportFiles() {
-    if (dir_.empty()) return;
-    std::remove(errors_.c_str());
-    std::remove(report_.c_str());
-    rmdir(dir_.c_str());
-  }
-  ReportFiles(const ReportFiles&) = delete;
-  ReportFiles& operator=(const ReportFiles&) = delete;
-  bool ready() const { return !dir_.empty(); }
-  const std::string& errors() const { return errors_; }
-  const std::string& report() const { return report_; }
-
- private:
-  std::string dir_, errors_, report_;
-};
-
-enum class ChildState : std::int32_t { running, result, no_result };
+// running until the child answers: result, the library's own end without a
+// result (INFO 50005), or a failure of the model routine or of the wrapper.
+enum class ChildState : std::int32_t { running, result, no_result, model_failed, library_failed };
 
 // The anonymous shared mapping through which the child answers.
 class SharedBlock {
@@ -193,9 +166,8 @@ struct Arguments {
 };
 
 // Runs the library in the child and writes its answer into the block.
-void run_in_child(const Arguments& a, const ReportFiles& files, SharedBlock& block) {
+ChildState run_in_child(const Arguments& a, const detail::FitProcess& files, SharedBlock& block) {
   SharedBlock::Header* header = block.header();
-  ChildState state = ChildState::no_result;
   try {
     py::module_ wrapper = py::module_::import("scipy.odr.__odrpack");
     detail::ModelCallbacks model(a.fcn, a.p.n, a.p.m, a.p.np, a.p.nq, a.ifixb, a.ifixx, a.ldifx);
@@ -222,32 +194,39 @@ void run_in_child(const Arguments& a, const ReportFiles& files, SharedBlock& blo
     options["sclb"] = column_view(a.sclb, p.np, 1, p.np, owner);
     options["scld"] = column_view(a.scld, p.n, p.m, a.ldscld, owner);
     options["full_output"] = 1;
-    py::tuple out =
-        wrapper.attr("odr")(py::handle(model.values()), column_view(a.beta, p.np, 1, p.np, owner),
-                            column_view(a.y, p.n, p.nq, a.ldy, owner),
-                            column_view(a.x, p.n, p.m, a.ldx, owner), **options);
-    if (!model.failed()) {
-      auto beta = py::array_t<double, py::array::c_style | py::array::forcecast>(out[0]);
-      py::dict details = out[3];
-      auto work = py::array_t<double, py::array::c_style | py::array::forcecast>(details["work"]);
-      auto iwork =
-          py::array_t<std::int32_t, py::array::c_style | py::array::forcecast>(details["iwork"]);
-      if (beta.size() == p.np) {
-        std::copy(beta.data(), beta.data() + p.np, block.beta());
-        header->work_count = static_cast<std::int32_t>(std::min<py::ssize_t>(a.lwork, work.size()));
-        header->iwork_count =
-            static_cast<std::int32_t>(std::min<py::ssize_t>(a.liwork, iwork.size()));
-        std::copy(work.data(), work.data() + header->work_count, block.work());
-        std::copy(iwork.data(), iwork.data() + header->iwork_count, block.iwork());
-        header->info = details["info"].cast<std::int32_t>();
-        state = ChildState::result;
-      }
+    py::object answer;
+    try {
+      answer =
+          wrapper.attr("odr")(py::handle(model.values()), column_view(a.beta, p.np, 1, p.np, owner),
+                              column_view(a.y, p.n, p.nq, a.ldy, owner),
+                              column_view(a.x, p.n, p.m, a.ldx, owner), **options);
+    } catch (const py::error_already_set& error) {
+      // The wrapper raises RuntimeError when the library ends without a
+      // result, and also after a failed model call.
+      if (model.failed()) return ChildState::model_failed;
+      return error.matches(PyExc_RuntimeError) ? ChildState::no_result : ChildState::library_failed;
+    }
+    if (model.failed()) return ChildState::model_failed;
+    py::tuple out = answer;
+    auto beta = py::array_t<double, py::array::c_style | py::array::forcecast>(out[0]);
+    py::dict details = out[3];
+    auto work = py::array_t<double, py::array::c_style | py::array::forcecast>(details["work"]);
+    auto iwork =
+        py::array_t<std::int32_t, py::array::c_style | py::array::forcecast>(details["iwork"]);
+    if (beta.size() == p.np) {
+      std::copy(beta.data(), beta.data() + p.np, block.beta());
+      header->work_count = static_cast<std::int32_t>(std::min<py::ssize_t>(a.lwork, work.size()));
+      header->iwork_count =
+          static_cast<std::int32_t>(std::min<py::ssize_t>(a.liwork, iwork.size()));
+      std::copy(work.data(), work.data() + header->work_count, block.work());
+      std::copy(iwork.data(), iwork.data() + header->iwork_count, block.iwork());
+      header->info = details["info"].cast<std::int32_t>();
+      return ChildState::result;
     }
   } catch (...) {
-    // The wrapper raises when the library ends without a result.
     PyErr_Clear();
   }
-  header->state.store(static_cast<std::int32_t>(state));
+  return ChildState::library_failed;
 }
 
 // Nothing of the library's may reach the console.
@@ -259,16 +238,22 @@ void silence_console() {
   close(null);
 }
 
-ChildState wait_for(pid_t child, SharedBlock& block) {
-  int status = 0;
-  pid_t ended;
-  do {
-    ended = waitpid(child, &status, 0);
-  } while (ended < 0 && errno == EINTR);
-  if (ended != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    return ChildState::running;  // died before it could answer
+// Why a fit whose process ended in that state gave nothing; empty for an
+// answer.
+std::string failure(ChildState state, int signal) {
+  if (signal != 0) return "the fit process was killed by signal " + std::to_string(signal);
+  switch (state) {
+    case ChildState::result:
+    case ChildState::no_result:
+      return {};
+    case ChildState::model_failed:
+      return "the model routine failed";
+    case ChildState::library_failed:
+      return "the fit library failed in the fit process";
+    case ChildState::running:
+      break;
   }
-  return static_cast<ChildState>(block.header()->state.load());
+  return "the fit process ended without its results";
 }
 
 }  // namespace
@@ -284,17 +269,19 @@ void dodrc(const ModelRoutine& fcn, std::int32_t n, std::int32_t m, std::int32_t
            double* work, std::int32_t lwork, std::int32_t* iwork, std::int32_t liwork,
            std::int32_t& info, std::span<const SharedRegion> model_writes) {
   const Problem p{n, m, np, nq};
-  info =
-      check_arguments(p, ldy, ldx, ldwe, ld2we, ldwd, ld2wd, ldifx, ldstpd, ldscld, lwork, liwork);
-  if (info != 0) return;
-
-  std::string why;
-  ReportFiles files;
-  SharedBlock block(np, lwork, liwork, model_writes);
-  if (!library_available(why) || !files.ready() || !block.ready()) {
-    lay_out_no_result(p, beta, x, ldx, ifixb, work, lwork, iwork, liwork, info);
+  const std::int32_t dimensions =
+      check_dimensions(p, ldy, ldx, ldwe, ld2we, ldwd, ld2wd, ldifx, ldstpd, ldscld, lwork, liwork);
+  if (dimensions != 0) {
+    info = dimensions;
     return;
   }
+
+  std::string why;
+  if (!library_available(why)) throw FitNotCarriedOut(why);
+  detail::FitProcess files;
+  if (!files.ready()) throw FitNotCarriedOut("no temporary directory");
+  SharedBlock block(np, lwork, liwork, model_writes);
+  if (!block.ready()) throw FitNotCarriedOut("no memory for the answer of the fit process");
   const bool report = lunrpt != 0 && detail::report_unit_connected(lunrpt);
   const Arguments args{fcn,  p,      beta,   y,     x,      we,     wd,     stpb,   stpd,  sclb,
                        scld, ldy,    ldx,    ldwe,  ldwd,   ldstpd, ldscld, ifixb,  ifixx, ldifx,
@@ -302,19 +289,28 @@ void dodrc(const ModelRoutine& fcn, std::int32_t n, std::int32_t m, std::int32_t
 
   std::fflush(nullptr);
   PyOS_BeforeFork();
-  const pid_t child = fork();
+  const pid_t child = files.start();
   if (child == 0) {
     PyOS_AfterFork_Child();
     silence_console();
-    run_in_child(args, files, block);
+    const ChildState state = run_in_child(args, files, block);
     for (std::size_t k = 0; k < model_writes.size(); ++k) {
       std::memcpy(block.region(k), model_writes[k].data, model_writes[k].bytes);
     }
+    // Last: the state says that everything else is in place.
+    block.header()->state.store(static_cast<std::int32_t>(state));
     _exit(0);
   }
   PyOS_AfterFork_Parent();
+  if (child < 0) throw FitNotCarriedOut("the fit process could not be started");
 
-  const ChildState state = child > 0 ? wait_for(child, block) : ChildState::running;
+  const int signal = files.wait();
+  const ChildState state = static_cast<ChildState>(block.header()->state.load());
+  if (lunerr != 0) detail::append_to_report_unit(lunerr, files.errors());
+  if (report) detail::append_to_report_unit(lunrpt, files.report());
+  const std::string failed = failure(state, signal);
+  if (!failed.empty()) throw FitNotCarriedOut(failed);
+
   if (state == ChildState::result) {
     const SharedBlock::Header* header = block.header();
     std::copy(block.beta(), block.beta() + np, beta);
@@ -324,13 +320,9 @@ void dodrc(const ModelRoutine& fcn, std::int32_t n, std::int32_t m, std::int32_t
   } else {
     lay_out_no_result(p, beta, x, ldx, ifixb, work, lwork, iwork, liwork, info);
   }
-  if (state != ChildState::running) {
-    for (std::size_t k = 0; k < model_writes.size(); ++k) {
-      std::memcpy(model_writes[k].data, block.region(k), model_writes[k].bytes);
-    }
+  for (std::size_t k = 0; k < model_writes.size(); ++k) {
+    std::memcpy(model_writes[k].data, block.region(k), model_writes[k].bytes);
   }
-  if (lunerr != 0) detail::append_to_report_unit(lunerr, files.errors());
-  if (report) detail::append_to_report_unit(lunrpt, files.report());
 }
 
 }  // namespace quorim::odrpack

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <stdexcept>
 #include <string>
 
 namespace quorim::odrpack {
@@ -27,7 +28,18 @@ struct SharedRegion {
   std::size_t bytes;
 };
 
+// A fit that could not be carried out at all: no temporary folder for the
+// library's files, no process to run it in, or that process ended by a
+// signal or without its results.  what() is the reason in a few words
+// ("no temporary directory", "the fit process was killed by signal 9").
+class FitNotCarriedOut : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 // Weighted orthogonal distance regression with every control explicit.
+// Every size and flag goes to the library as given; its own checks decide
+// (INFO 10010 when more parameters are free than there are data, say).
 // lunerr and lunrpt name report units connected by connect_report_unit;
 // 0 (or a unit that is not connected) writes nothing, and nothing ever goes
 // to the console.  Weights, IFIXX, STPD and SCLD are taken per datum: their
@@ -35,12 +47,14 @@ struct SharedRegion {
 // call ends with the library's code for incorrect leading dimensions (20100
 // or 20010).  WORK and IWORK receive at most LWORK and LIWORK elements.
 //
-// When the library gives no result (the model rejected a vector it needed,
-// the model failed, or the library's run ended abnormally), INFO is 50005,
-// BETA keeps the starting values, and WORK holds DELTA 0, EPSILON 0, the
-// corrected values equal to X, fitted values 0, the starting values as the
-// initial values and zeros elsewhere; IWORK holds the number of free
-// parameters and zeros elsewhere.
+// When the library ends without a result (the model rejected a vector it
+// needed), INFO is 50005, BETA keeps the starting values, and WORK holds
+// DELTA 0, EPSILON 0, the corrected values equal to X, fitted values 0, the
+// starting values as the initial values and zeros elsewhere; IWORK holds
+// the number of free parameters and zeros elsewhere.
+//
+// Throws FitNotCarriedOut, with BETA, WORK, IWORK and INFO as they were,
+// when the fit could not be carried out.
 void dodrc(const ModelRoutine& fcn, std::int32_t n, std::int32_t m, std::int32_t np,
            std::int32_t nq, double* beta, const double* y, std::int32_t ldy, const double* x,
            std::int32_t ldx, const double* we, std::int32_t ldwe, std::int32_t ld2we,

@@ -108,7 +108,14 @@ void write_progress_line(textio::MessageStream& messages, const char* text) {
 RunOutcome calibration_run(const TaskFiles& files, const WindowGeometry& geometry,
                            textio::MessageStream& messages, WindowPhases* windows) {
   auto run = std::make_unique<RunContext>(files, geometry, messages);
-  const RunOutcome outcome = run_task(*run, windows);
+  RunOutcome outcome = RunOutcome::failed;
+  try {
+    outcome = run_task(*run, windows);
+  } catch (const odrpack::FitNotCarriedOut& failure) {
+    // No result file of this pass is written; those of earlier runs stay.
+    run->messages.write(
+        {"The fit could not be carried out:", " " + std::string(failure.what()) + "."});
+  }
   finish_run(*run);
   return outcome;
 }

@@ -17,12 +17,6 @@ inline constexpr std::int32_t kWorkLength = 1535920;
 inline constexpr std::int32_t kIworkLength = 161;
 inline constexpr std::int32_t kReportUnit = 9;
 
-// Which slots of the parameter table the library receives.  All 70 as a
-// rule.  The library refuses more parameters than data, so a task with fewer
-// data than slots gives it the fitted slots alone: the problem is the same,
-// the fixed slots keep their values.
-enum class SlotPassing { all_slots, fitted_slots };
-
 // The controls of DODRC that are not the task's shared records.
 struct FitControls {
   std::int32_t job = 20;
@@ -42,19 +36,9 @@ struct FitControls {
   std::vector<std::int32_t> iwork = std::vector<std::int32_t>(kIworkLength, 0);
   std::int32_t info = 0;
 
-  // Set by run_fit from the number of data; refits keep it.
-  SlotPassing passing = SlotPassing::all_slots;
-  // Of the last call: the parameter count the library received, the position
-  // (1-based) of each slot in its vector (0 for a slot it did not receive),
-  // and the slot values at the start of the call.
-  std::int32_t passed_count = model::kParameterCount;
-  std::array<std::int32_t, model::kParameterCount> passed_position{};
-  std::array<double, model::kParameterCount> start_values{};
-
   FitControls() {
     stpd[0] = -1.0;
     scld[0] = -1.0;
-    for (std::int32_t k = 0; k < model::kParameterCount; ++k) passed_position[k] = k + 1;
   }
 };
 
@@ -62,7 +46,7 @@ struct FitControls {
 class FitResults {
  public:
   FitResults(const FitControls& controls, const std::int32_t& n_data)
-      : controls_(controls), work_(controls.work), iwork_(controls.iwork), n_(n_data) {}
+      : work_(controls.work), iwork_(controls.iwork), n_(n_data) {}
 
   // Datum i = 1..N.
   double delta(int i) const { return work_[i - 1]; }
@@ -70,16 +54,9 @@ class FitResults {
   double corrected_volume(int i) const { return work_[2 * n_ + i - 1]; }
   double fitted_value(int i) const { return work_[3 * n_ + i - 1]; }
 
-  // Valid after fetch_fit_results; parameter k = 1..70.  A slot that the
-  // library did not receive was held fixed: no deviation, its own value.
-  double standard_deviation(int k) const {
-    const std::int32_t p = controls_.passed_position[k - 1];
-    return p == 0 ? 0.0 : work_[work_pos_.sdi + p - 2];
-  }
-  double initial_value(int k) const {
-    const std::int32_t p = controls_.passed_position[k - 1];
-    return p == 0 ? controls_.start_values[k - 1] : work_[work_pos_.beta0i + p - 2];
-  }
+  // Valid after fetch_fit_results; parameter k = 1..70.
+  double standard_deviation(int k) const { return work_[work_pos_.sdi + k - 2]; }
+  double initial_value(int k) const { return work_[work_pos_.beta0i + k - 2]; }
   std::int32_t iterations() const { return iwork_[iwork_pos_.niteri - 1]; }
   std::int32_t function_evaluations() const { return iwork_[iwork_pos_.nfevi - 1]; }
   std::int32_t jacobian_evaluations() const { return iwork_[iwork_pos_.njevi - 1]; }
@@ -92,7 +69,6 @@ class FitResults {
   }
 
  private:
-  const FitControls& controls_;
   const std::vector<double>& work_;
   const std::vector<std::int32_t>& iwork_;
   const std::int32_t& n_;
@@ -100,7 +76,8 @@ class FitResults {
   odrpack::IworkPositions iwork_pos_{};
 };
 
-// Direct model call for ec0, then the first fit of a pass.
+// Direct model call for ec0, then the first fit of a pass.  Both fits throw
+// odrpack::FitNotCarriedOut when the fit could not be carried out at all.
 void run_fit(RunContext& run);
 // Another fit from the current estimates and weights (ec0 is kept).
 void refit(RunContext& run);

@@ -1,11 +1,13 @@
 #include "program_runner.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -39,17 +41,21 @@ ProgramRun run_program(const std::string& name, const std::vector<std::string>& 
 
 ProgramRun run_program(const std::string& name, const std::vector<std::string>& args,
                        const fs::path& dir, const RunOptions& options) {
-  const fs::path capture = options.capture_dir.empty() ? dir : options.capture_dir;
-  const fs::path out_path = capture / ".stdout";
-  const fs::path err_path = capture / ".stderr";
+  return RunningProgram(name, args, dir, options).wait();
+}
+
+RunningProgram::RunningProgram(const std::string& name, const std::vector<std::string>& args,
+                               const fs::path& dir, const RunOptions& options)
+    : out_path_((options.capture_dir.empty() ? dir : options.capture_dir) / ".stdout"),
+      err_path_((options.capture_dir.empty() ? dir : options.capture_dir) / ".stderr") {
   const std::string binary = program_path(name).string();
-  const pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
+  pid_ = fork();
+  if (pid_ < 0) throw std::runtime_error("fork failed");
+  if (pid_ == 0) {
     if (chdir(dir.c_str()) != 0) _exit(127);
     const int in = open("/dev/null", O_RDONLY);
-    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int out = open(out_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open(err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in < 0 || out < 0 || err < 0) _exit(127);
     dup2(in, 0);
     dup2(out, 1);
@@ -60,6 +66,14 @@ ProgramRun run_program(const std::string& name, const std::vector<std::string>& 
       const rlimit limit{bytes, bytes};
       if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
     }
+    for (const auto& [variable, value] : options.environment) {
+      setenv(variable.c_str(), value.c_str(), 1);
+    }
+    // As a user's shell starts it, whatever the test runner inherited.
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) signal(sig, SIG_DFL);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(binary.c_str()));
     for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -67,14 +81,19 @@ ProgramRun run_program(const std::string& name, const std::vector<std::string>& 
     execv(binary.c_str(), argv.data());
     _exit(127);
   }
+}
+
+ProgramRun RunningProgram::wait() {
   int status = 0;
-  waitpid(pid, &status, 0);
+  while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  }
   ProgramRun run;
   run.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.out = slurp(out_path);
-  run.err = slurp(err_path);
-  fs::remove(out_path);
-  fs::remove(err_path);
+  run.end_signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  run.out = slurp(out_path_);
+  run.err = slurp(err_path_);
+  fs::remove(out_path_);
+  fs::remove(err_path_);
   return run;
 }
 

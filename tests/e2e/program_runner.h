@@ -1,14 +1,18 @@
 // Runs a built program in a working directory and captures what it wrote.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quorim::testing {
 
 struct ProgramRun {
   int exit_status = -1;  // -1 when the program did not end normally
+  int end_signal = 0;    // the signal that ended it, or 0
   std::string out;       // standard output
   std::string err;       // standard error
 };
@@ -23,10 +27,29 @@ struct RunOptions {
   // Where standard output and error are caught; empty for the working
   // directory.
   std::filesystem::path capture_dir;
+  // Variables set in the program's environment.
+  std::vector<std::pair<std::string, std::string>> environment;
 };
 
-// Runs the program with the arguments in dir, standard input closed, and the
-// environment without DISPLAY unless keep_display.
+// The program started with the arguments in dir, standard input closed, the
+// environment without DISPLAY unless keep_display, and the default actions
+// of SIGINT, SIGTERM and SIGHUP.
+class RunningProgram {
+ public:
+  RunningProgram(const std::string& name, const std::vector<std::string>& args,
+                 const std::filesystem::path& dir, const RunOptions& options);
+  RunningProgram(const RunningProgram&) = delete;
+  RunningProgram& operator=(const RunningProgram&) = delete;
+  pid_t pid() const { return pid_; }
+  // Waits for its end.
+  ProgramRun wait();
+
+ private:
+  std::filesystem::path out_path_, err_path_;
+  pid_t pid_;
+};
+
+// Starts the program as RunningProgram does and waits for its end.
 ProgramRun run_program(const std::string& name, const std::vector<std::string>& args,
                        const std::filesystem::path& dir, const RunOptions& options);
 ProgramRun run_program(const std::string& name, const std::vector<std::string>& args,

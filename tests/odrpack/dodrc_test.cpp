@@ -8,8 +8,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -203,6 +205,8 @@ void expect_no_result(const LineFit& fit, const std::array<double, 2>& start) {
   EXPECT_EQ(fit.iwork[fit.iw().nppi - 1], 2);
 }
 
+using Hook = std::function<void(const double*, std::int32_t, std::int32_t&)>;
+
 TEST(Dodrc, AFitWithoutResultIsFollowedByAGoodOneInTheSameProcess) {
   LineFit good;
   good.fit();
@@ -210,16 +214,13 @@ TEST(Dodrc, AFitWithoutResultIsFollowedByAGoodOneInTheSameProcess) {
 
   struct Case {
     const char* what;
-    std::function<void(const double*, std::int32_t, std::int32_t&)> hook;
+    Hook hook;
   };
   const Case cases[] = {
       {"starting values rejected",
        [](const double*, std::int32_t, std::int32_t& istop) { istop = 1; }},
       {"derivatives at the start rejected",
        [](const double*, std::int32_t ideval, std::int32_t& istop) { istop = ideval == 10; }},
-      {"model throws",
-       [](const double*, std::int32_t, std::int32_t&) { throw std::runtime_error("model"); }},
-      {"child dies", [](const double*, std::int32_t, std::int32_t&) { raise(SIGKILL); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -235,6 +236,77 @@ TEST(Dodrc, AFitWithoutResultIsFollowedByAGoodOneInTheSameProcess) {
     EXPECT_EQ(again.beta, good.beta);
     EXPECT_EQ(again.work, good.work);
   }
+}
+
+// Sets an environment variable for the life of the object.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value != nullptr) setenv(name, value, 1);
+  }
+  ~ScopedEnvironment() {
+    if (old_.empty()) {
+      unsetenv(name_);
+    } else {
+      setenv(name_, old_.c_str(), 1);
+    }
+  }
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+ private:
+  const char* name_;
+  std::string old_;
+};
+
+TEST(Dodrc, AFitThatCannotBeCarriedOutThrowsAndLeavesTheArraysAlone) {
+  struct Case {
+    const char* tmpdir;  // nullptr: as it is
+    Hook hook;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"/nonexistent", nullptr, "no temporary directory"},
+      {"/proc", nullptr, "no temporary directory"},  // no folder can be made there
+      {nullptr, [](const double*, std::int32_t, std::int32_t&) { raise(SIGKILL); },
+       "the fit process was killed by signal 9"},
+      {nullptr, [](const double*, std::int32_t, std::int32_t&) { raise(SIGTERM); },
+       "the fit process was killed by signal 15"},
+      {nullptr, [](const double*, std::int32_t, std::int32_t&) { _exit(0); },
+       "the fit process ended without its results"},
+      {nullptr,
+       [](const double*, std::int32_t, std::int32_t&) { throw std::runtime_error("model"); },
+       "the model routine failed"},
+  };
+  LineFit good;
+  good.fit();
+  ASSERT_LE(good.info, 3);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    LineFit failing;
+    failing.beta = {0.5, 0.25};
+    failing.hook = c.hook;
+    std::string reason;
+    EXPECT_EQ(quorim::testing::console_output_of([&] {
+                ScopedEnvironment tmpdir("TMPDIR", c.tmpdir);
+                try {
+                  failing.fit();
+                } catch (const FitNotCarriedOut& failure) {
+                  reason = failure.what();
+                }
+              }),
+              "");
+    EXPECT_EQ(reason, c.reason);
+    EXPECT_EQ(failing.info, -1);
+    EXPECT_EQ(failing.beta, (std::array<double, 2>{0.5, 0.25}));
+    EXPECT_EQ(failing.work, std::vector<double>(failing.work.size(), -7.0));
+    EXPECT_EQ(failing.iwork, std::vector<std::int32_t>(failing.iwork.size(), -7));
+  }
+  LineFit again;
+  again.fit();
+  EXPECT_EQ(again.beta, good.beta);
+  EXPECT_EQ(again.work, good.work);
 }
 
 TEST(Dodrc, VectorsRejectedDuringTheIterationsOnlyShortenTheStep) {

@@ -214,57 +214,38 @@ TEST(FitDriver, AGoodFitAfterAStoppedOneInTheSameProcessGivesTheGoodFitsResults)
   EXPECT_EQ(task.message_lines().size(), 4u);  // one warning of two lines per stopped fit
 }
 
-TEST(FitDriver, GivingTheLibraryOnlyTheFittedSlotsFitsTheSameProblem) {
-  FitTask all;
-  fit_and_fetch(all.run());
-  ASSERT_EQ(all.run().controls.passed_count, 70);
-
-  FitTask packed;
-  RunContext& run = packed.run();
-  run.controls.passing = SlotPassing::fitted_slots;
-  refit(run);
-  fetch_fit_results(run);
-  ASSERT_EQ(run.controls.passed_count, static_cast<int>(kFitted.size()));
-  // The library takes another path to the same minimum.
-  EXPECT_LT(run.controls.info, 10000);
-  EXPECT_EQ(run.results.estimated_parameters(), all.run().results.estimated_parameters());
-  EXPECT_EQ(run.results.rank_deficiency(), 0);
-  for (int k = 1; k <= 70; ++k) {
-    SCOPED_TRACE(k);
-    const double sd = all.run().results.standard_deviation(k);
-    EXPECT_NEAR(run.parameters.value(k), all.run().parameters.value(k), 0.01 * sd);
-    EXPECT_NEAR(run.results.standard_deviation(k), sd, 1e-3 * sd);
-    EXPECT_EQ(run.results.initial_value(k), all.run().results.initial_value(k));
+TEST(FitDriver, EveryTaskGivesTheLibraryAllSlotsAndTheFlagsAsTheyStand) {
+  // The library sees how many slots it got and how it took each flag in its
+  // own record of the fixed parameters: 1 estimated, 0 fixed, -1 dropped (a
+  // negative flag on a slot other than the first).
+  const odrpack::IworkPositions iw = odrpack::diwinf(1, 70, 1);
+  for (const int n : {22, 69, 70, 101}) {
+    SCOPED_TRACE(n);
+    FitTask task;
+    RunContext& run = task.run();
+    task.keep_data(n);
+    task.fit_electrode_and_drop_first_acid();
+    const std::vector<double> start = estimates(run);
+    const std::vector<std::int32_t> flags(run.parameters.flags(), run.parameters.flags() + 70);
+    fit_and_fetch(run);
+    EXPECT_LT(run.controls.info, 10000);
+    EXPECT_EQ(flags,
+              std::vector<std::int32_t>(run.parameters.flags(), run.parameters.flags() + 70));
+    EXPECT_EQ(run.results.estimated_parameters(), 4);
+    EXPECT_EQ(run.results.rank_deficiency(), 1);
+    for (int k = 1; k <= 70; ++k) {
+      SCOPED_TRACE(k);
+      const std::int32_t taken = run.controls.iwork[iw.ifix2i + k - 2];
+      EXPECT_EQ(taken, flags[k - 1] > 0 ? 1 : flags[k - 1] < 0 ? -1 : 0);
+      EXPECT_EQ(run.results.initial_value(k), start[k - 1]);
+      if (flags[k - 1] > 0) {
+        EXPECT_GT(run.results.standard_deviation(k), 0.0);
+      } else {
+        EXPECT_EQ(run.results.standard_deviation(k), 0.0);
+        EXPECT_EQ(run.parameters.value(k), start[k - 1]);
+      }
+    }
   }
-  EXPECT_NEAR(packed.weighted_sum_of_squares_of(run.controls.passed_count),
-              all.weighted_sum_of_squares(), 1e-6 * all.weighted_sum_of_squares());
-}
-
-TEST(FitDriver, ATaskWithFewerDataThanSlotsIsFitted) {
-  // The first curve alone: 40 data, fewer than the 70 slots of the table.
-  FitTask task;
-  RunContext& run = task.run();
-  run.data.n_data = kCurves[0].count;
-  run.curves.n_curves = 1;
-  for (const int k :
-       {model::slot::acid(1), model::slot::acid(2), model::slot::TH0(2), model::slot::TH0(3)}) {
-    run.parameters.flag(k) = 0;
-  }
-  fit_and_fetch(run);
-  EXPECT_LT(run.controls.info, 10000);
-  EXPECT_THAT(task.message_lines(), IsEmpty());
-  EXPECT_EQ(run.results.estimated_parameters(), 5);
-  for (const int k : {model::slot::pKw, model::slot::E0, model::slot::slope, model::slot::C_CO3,
-                      model::slot::TH0(1)}) {
-    const FittedSlot& f = *std::find_if(kFitted.begin(), kFitted.end(),
-                                        [k](const FittedSlot& s) { return s.slot == k; });
-    const double sd = run.results.standard_deviation(k);
-    ASSERT_GT(sd, 0.0) << k;
-    EXPECT_LT(std::abs(run.parameters.value(k) - f.truth), 3.0 * sd) << k;
-    EXPECT_EQ(run.results.initial_value(k), f.start);
-  }
-  EXPECT_EQ(run.results.standard_deviation(model::slot::TH0(2)), 0.0);
-  EXPECT_EQ(run.results.initial_value(model::slot::V0(1)), kCurves[0].v0);
 }
 
 TEST(FitDriver, AnExactFirstVolumeKeepsTheOtherVolumeWeights) {

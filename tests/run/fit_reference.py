@@ -8,6 +8,7 @@ TASK holds, as C hexadecimal floats: N, n_acid, fd_step; the ten H:A ratios;
 WE, WD and IFIXX.  OUT receives the 70 estimates, the 70 standard
 deviations, the weighted sum of squares, NITER and INFO.
 """
+import ctypes
 import sys
 import tempfile
 
@@ -16,6 +17,9 @@ from scipy.odr import __odrpack, odr_stop
 
 NEGLIGIBLE = 1e-20  # totals below count as absent
 BRACKET = 1e-14  # relative bracket width that ends the bisection
+# The wrapper leaves the exception of a rejected vector set; it has to be
+# cleared before the next callback returns, as the program's layer does.
+clear_pending_error = ctypes.pythonapi.PyErr_Clear
 TESTED = [0, 17, 18] + [26 + 4 * k for k in range(1, 11)] + [28 + 4 * k for k in range(1, 11)]
 
 
@@ -110,11 +114,13 @@ class Model:
         return np.where(s == 0.0, self.fd_step, s)
 
     def values(self, par, x):
+        clear_pending_error()
         if any(par[k] < 0.0 for k in TESTED):
             raise odr_stop('rejected')
         return self.potential(par, self.constants(par), x)[0]
 
     def parameter_derivatives(self, par, x, ifixb):
+        clear_pending_error()
         if any(par[k] < 0.0 for k in TESTED):
             raise odr_stop('rejected')
         consts = self.constants(par)
@@ -152,6 +158,7 @@ class Model:
         return jac
 
     def volume_derivatives(self, par, x):
+        clear_pending_error()
         if any(par[k] < 0.0 for k in TESTED):
             raise odr_stop('rejected')
         consts = self.constants(par)

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,31 +45,51 @@ ReferenceFit fit_by_reference(const FitTask& task) {
   return fit;
 }
 
-TEST(FitReference, TheIndependentFitGivesTheSameEstimatesErrorsAndSumOfSquares) {
-  FitTask task;
-  const ReferenceFit reference = fit_by_reference(task);
-  ASSERT_EQ(reference.beta.size(), 70u);
-  ASSERT_LE(reference.info % 10, 3);
+struct ReferenceCase {
+  const char* what;
+  std::function<void(FitTask&)> set_up;
+  int iteration_tolerance;
+};
 
-  RunContext& run = task.run();
-  run_fit(run);
-  fetch_fit_results(run);
-  EXPECT_EQ(run.controls.info, reference.info);
-  for (const FittedSlot& f : kFitted) {
-    SCOPED_TRACE(run.parameters.name(f.slot));
-    const double sd = run.results.standard_deviation(f.slot);
-    EXPECT_NEAR(run.parameters.value(f.slot), reference.beta[f.slot - 1], 0.01 * sd);
-    EXPECT_NEAR(sd, reference.sd[f.slot - 1], 1e-3 * sd);
-  }
-  for (int k = 1; k <= 70; ++k) {
-    if (run.parameters.flag(k) == 0) {
-      EXPECT_EQ(run.parameters.value(k), reference.beta[k - 1]);
+TEST(FitReference, TheIndependentFitGivesTheSameEstimatesErrorsAndSumOfSquares) {
+  const ReferenceCase cases[] = {
+      {"three curves", [](FitTask&) {}, 1},
+      // Fewer data than slots: all 70 reach the library all the same.
+      {"22 data, a negative flag on +TH0",
+       [](FitTask& t) {
+         t.keep_data(22);
+         t.fit_electrode_and_drop_first_acid();
+       },
+       0},
+  };
+  for (const ReferenceCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    FitTask task;
+    c.set_up(task);
+    const ReferenceFit reference = fit_by_reference(task);
+    ASSERT_EQ(reference.beta.size(), 70u);
+    ASSERT_LE(reference.info % 10, 3);
+
+    RunContext& run = task.run();
+    run_fit(run);
+    fetch_fit_results(run);
+    EXPECT_EQ(run.controls.info, reference.info);
+    for (int k = 1; k <= 70; ++k) {
+      SCOPED_TRACE(run.parameters.name(k));
+      const double sd = run.results.standard_deviation(k);
+      if (run.parameters.flag(k) > 0) {
+        EXPECT_NEAR(run.parameters.value(k), reference.beta[k - 1], 0.01 * sd);
+        EXPECT_NEAR(sd, reference.sd[k - 1], 1e-3 * sd);
+      } else {
+        EXPECT_EQ(run.parameters.value(k), reference.beta[k - 1]);
+        EXPECT_EQ(sd, reference.sd[k - 1]);
+      }
     }
+    EXPECT_NEAR(task.weighted_sum_of_squares(), reference.wss, 1e-6 * reference.wss);
+    EXPECT_LE(std::abs(run.results.iterations() - reference.niter), c.iteration_tolerance);
+    std::printf("wss %.12g vs %.12g; niter %d vs %d\n", task.weighted_sum_of_squares(),
+                reference.wss, run.results.iterations(), reference.niter);
   }
-  EXPECT_NEAR(task.weighted_sum_of_squares(), reference.wss, 1e-6 * reference.wss);
-  EXPECT_LE(std::abs(run.results.iterations() - reference.niter), 1);
-  std::printf("wss %.12g vs %.12g; niter %d vs %d\n", task.weighted_sum_of_squares(), reference.wss,
-              run.results.iterations(), reference.niter);
 }
 
 }  // namespace

@@ -82,16 +82,40 @@ class FitTask {
     return lines;
   }
 
+  // n data spread evenly over the task's curves, the others left out.
+  void keep_data(int n) {
+    RunContext& r = *run_;
+    TitrationData& d = r.data;
+    const int all = d.n_data;
+    for (int j = 0; j < n; ++j) {
+      const int i = j * all / n;
+      d.vm[j] = d.vm[i];
+      d.em[j] = d.em[i];
+      d.we[j] = d.we[i];
+      d.wd[j] = d.wd[i];
+      d.ifixx[j] = d.ifixx[i];
+      d.input_position[j] = d.input_position[i];
+      r.curve_of[j] = r.curve_of[i];
+      r.curves.curve_last[r.curve_of[j] - 1] = j + 1;
+    }
+    d.n_data = n;
+  }
+  // pKw, E0 and the slope fitted, a negative flag on +TH0 of the first curve,
+  // all other slots fixed.
+  void fit_electrode_and_drop_first_acid() {
+    model::ParameterTable& p = run_->parameters;
+    for (int k = 1; k <= 70; ++k) p.flag(k) = 0;
+    p.flag(slot::pKw) = 1;
+    p.flag(slot::E0) = 1;
+    p.flag(slot::slope) = 1;
+    p.flag(slot::TH0(1)) = -1;
+  }
+
   // The library's positions for this task, as the writers use them.
   odrpack::WorkPositions positions() const {
     return odrpack::dwinf(run_->data.n_data, 1, 70, 1, 10001, 1, true);
   }
   double weighted_sum_of_squares() const { return run_->controls.work[positions().wssi - 1]; }
-  // The same after a call that gave the library np parameters.
-  double weighted_sum_of_squares_of(int np) const {
-    return run_->controls
-        .work[odrpack::dwinf(run_->data.n_data, 1, np, 1, 10001, 1, true).wssi - 1];
-  }
 
   // The task for an independent program: numbers as C hexadecimal floats.
   void write_task(const fs::path& path) const {
