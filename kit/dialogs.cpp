@@ -543,8 +543,8 @@ void Dialogs::swgtxt(int id, std::string_view text) {
     GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(widget->inner));
     GtkTextIter end;
     gtk_text_buffer_get_end_iter(buffer, &end);
-    const std::string line =
-        (gtk_text_buffer_get_char_count(buffer) > 0 ? "\n" : "") + cut_line(text, kMaxLine);
+    const std::string line = std::string(gtk_text_buffer_get_char_count(buffer) > 0 ? "\n" : "")
+                                 .append(cut_line(text, kMaxLine));
     gtk_text_buffer_insert(buffer, &end, line.c_str(), -1);
     const int excess = gtk_text_buffer_get_line_count(buffer) - widget->kept_lines;
     if (excess > 0) {

@@ -13,7 +13,7 @@
 namespace quorim::kit {
 namespace {
 
-std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string quoted(std::string_view text) { return std::string("\"").append(text).append("\""); }
 
 constexpr double kCurveWidthPerThickness = 3.0;  // plot units per step of `thkcrv`
 constexpr double kStrokeWidthPerHeight = 0.07;   // stroked text line width

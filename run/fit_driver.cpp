@@ -24,7 +24,7 @@ constexpr std::int32_t kNq = 1;
 // derivatives alone (the thousands digit) are routine with forward
 // differences and pass without a word.
 void warn_about(std::int32_t info, textio::MessageStream& messages) {
-  const std::string meaning = " " + odrpack::describe_info(info) + ").";
+  const std::string meaning = std::string(" ").append(odrpack::describe_info(info)).append(").");
   if (info >= 10000) {
     messages.write({"Warning: the fit stopped (INFO =", std::int64_t{info}, ":", meaning});
   } else if (info % 10 == 4) {

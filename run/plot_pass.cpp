@@ -45,7 +45,9 @@ void set_fonts(kit::Plot& plot, const std::string& plot_format, const RunContext
 
 }  // namespace
 
-std::string free_form_integer(std::int64_t value) { return " " + std::to_string(value); }
+std::string free_form_integer(std::int64_t value) {
+  return std::string(" ").append(std::to_string(value));
+}
 
 PhAxis ph_axis(double low, double high, model::MeasurementMode mode) {
   // A range that is not finite leaves the first label at its end value.

@@ -12,7 +12,7 @@ namespace quorim::run {
 
 // " Cannot write the file "task.res"."
 inline void report_unwritable(RunContext& run, const textio::TextField& name) {
-  const std::string quoted = "\"" + name.trimmed_string() + "\".";
+  const std::string quoted = std::string("\"").append(name.trimmed_string()).append("\".");
   run.messages.write({"Cannot write the file ", std::string_view(quoted)});
 }
 

@@ -6,7 +6,9 @@ namespace quorim::startup {
 
 namespace {
 
-std::string quoted(const textio::TextField& name) { return "\"" + name.trimmed_string() + "\""; }
+std::string quoted(const textio::TextField& name) {
+  return std::string("\"").append(name.trimmed_string()).append("\"");
+}
 
 const char* help_text(ProgramKind kind) {
   return kind == ProgramKind::windowed

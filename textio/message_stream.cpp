@@ -17,9 +17,10 @@ std::string layout_message(std::initializer_list<MessageItem> items) {
   std::size_t line_start = 0;
   bool line_has_item = false;
   for (const MessageItem& item : items) {
-    const std::string text = std::holds_alternative<std::int64_t>(item)
-                                 ? " " + std::to_string(std::get<std::int64_t>(item))
-                                 : std::string(std::get<std::string_view>(item));
+    const std::string text =
+        std::holds_alternative<std::int64_t>(item)
+            ? std::string(" ").append(std::to_string(std::get<std::int64_t>(item)))
+            : std::string(std::get<std::string_view>(item));
     if (!line_has_item) {
       lines += ' ';
     } else if (lines.size() - line_start + text.size() > kLineLength) {

@@ -11,7 +11,8 @@ std::string describe(const Pieces& pieces) {
   std::string s;
   for (const auto& piece : pieces) {
     s += "[";
-    for (const Point& p : piece) s += "(" + std::to_string(p.x) + "," + std::to_string(p.y) + ")";
+    for (const Point& p : piece)
+      s.append("(").append(std::to_string(p.x)).append(",").append(std::to_string(p.y)).append(")");
     s += "]";
   }
   return s;

@@ -23,7 +23,9 @@ namespace fs = std::filesystem;
 
 constexpr const char* kPython = "/usr/bin/python3.11";
 
-std::string quote(const fs::path& path) { return "'" + path.string() + "'"; }
+std::string quote(const fs::path& path) {
+  return std::string("'").append(path.string()).append("'");
+}
 
 // Runs a command in `dir`; its output goes to dir/name.log.
 int run(const fs::path& dir, const std::string& command, const std::string& name) {

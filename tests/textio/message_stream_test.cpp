@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace quorim::textio {
 namespace {
@@ -122,12 +123,32 @@ TEST_F(MessageStreamFile, RewritesTheFileFromItsStart) {
             " Quorim v1.32a-20070323\n at Wed Dec 16 02:05:51 2026: Reading data ...\n");
 }
 
+// No message about it, nothing on the console, nothing made on disk: the
+// lines are lost and the stream, moved or closed, stays usable.
 TEST_F(MessageStreamFile, DropsLinesWhenTheFileCannotBeOpened) {
-  MessageStream stream = MessageStream::file((directory_ / "missing" / "quorim.msg").string());
-  stream.write({"nowhere to go"});
-  MessageStream moved(std::move(stream));
-  moved.write({"still nowhere"});
-  EXPECT_FALSE(std::filesystem::exists(directory_ / "missing"));
+  std::filesystem::create_directory(directory_ / "taken");
+  const std::filesystem::path unopenable[] = {directory_ / "missing" / "quorim.msg",
+                                              directory_ / "taken"};
+  for (const std::filesystem::path& path : unopenable) {
+    SCOPED_TRACE(path.string());
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    {
+      MessageStream stream = MessageStream::file(path.string());
+      stream.write({"nowhere to go"});
+      MessageStream moved(std::move(stream));
+      moved.write({"still nowhere"});
+      moved.close();
+      moved.write({"after close"});
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    std::vector<std::filesystem::path> entries;
+    for (const auto& entry : std::filesystem::directory_iterator(directory_))
+      entries.push_back(entry.path());
+    EXPECT_EQ(entries, std::vector<std::filesystem::path>{directory_ / "taken"});
+    EXPECT_TRUE(std::filesystem::is_empty(directory_ / "taken"));
+  }
 }
 
 TEST_F(MessageStreamFile, ConsoleIsWrittenAtOnceAndNotClosed) {
