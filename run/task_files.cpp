@@ -4,6 +4,8 @@
 
 namespace quorim::run {
 
+const char kVersionLine[] = QUORIM_VERSION_LINE;
+
 namespace {
 
 textio::TextField with_extension(const textio::TextField& task_name, const char* extension) {

@@ -8,7 +8,8 @@
 
 namespace quorim::run {
 
-inline constexpr const char* kVersionLine = "Quorim v1.32a-20070323";
+// The version line; its text is set in the top-level CMakeLists.txt.
+extern const char kVersionLine[];
 
 struct TaskFiles {
   textio::TextField task_name{"quorim"};

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Checks that every include of our own headers points down the layering:
+# programs -> startup -> run -> {model, odrpack, kit, textio}, the four lowest
+# folders using none of one another, and odrpack's internals used only inside
+# odrpack/ and its tests.  Lists each offending include and fails if any.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+declare -A allowed=(
+  [textio]="textio"
+  [model]="model"
+  [odrpack]="odrpack"
+  [kit]="kit"
+  [run]="run model odrpack kit textio"
+  [startup]="startup run model odrpack kit textio"
+  [programs]="programs startup run model odrpack kit textio"
+)
+
+status=0
+while IFS= read -r line; do
+  file=${line%%:*}
+  target=$(sed -E 's/^[^:]*:[0-9]+:[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"]*)".*/\1/' <<<"$line")
+  from=${file%%/*}
+  to=${target%%/*}
+  bad=""
+  if [[ $target == *..* ]]; then
+    bad="relative path"
+  elif [[ $target == odrpack/internal/* && $from != odrpack && $file != tests/odrpack/* ]]; then
+    bad="odrpack's internals"
+  elif [[ -n ${allowed[$from]:-} && -d $to && " ${allowed[$from]} " != *" $to "* ]]; then
+    bad="$from may not use $to"
+  fi
+  if [[ -n $bad ]]; then
+    echo "$file: #include \"$target\" ($bad)"
+    status=1
+  fi
+done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' \
+  --include='*.h' --include='*.cpp' \
+  textio model odrpack kit run startup programs bench tests examples)
+exit $status
