@@ -1,13 +1,12 @@
-// A whole fit of the largest task, 10 curves and 9,999 data: its time, the
-// share spent in the titration model, and the share of the boundary between
-// the library and the model (the rest is the library's own work and the
-// child process of each fit).
+// A whole fit of the largest task, 10 curves and 9,999 data: its time and
+// the share spent in the titration model (the rest is the library's own
+// work, its boundary with the model and the child process of each fit).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <vector>
 
-#include "bench/odrpack_boundary.h"
+#include "bench/fit_library.h"
 #include "bench/ten_curve_task.h"
 #include "run/fit_driver.h"
 
@@ -37,32 +36,12 @@ struct ModelTime {
   double calls[3] = {0, 0, 0};  // IDEVAL 1, 10, 100
 };
 
-// The same fit with the model timed, and the boundary's cost per call of
-// each kind measured as the wrapper makes it.
+// The same fit with the model timed.
 void BM_WholeFitShares(benchmark::State& state) {
   start_library();
   TenCurveTask task;
   run::RunContext& run = task.run();
   const std::int32_t n = run.data.n_data;
-
-  double boundary_cost[3] = {0, 0, 0};
-  {
-    const odrpack::ModelRoutine no_work = [](auto...) {};
-    odrpack::detail::ModelCallbacks callbacks(no_work, n, 1, 70, 1, run.parameters.flags(),
-                                              run.data.ifixx.data(), 10001);
-    PyObject* callable[3] = {callbacks.values(), callbacks.parameter_derivatives(),
-                             callbacks.x_derivatives()};
-    for (int which = 0; which < 3; ++which) {
-      const std::size_t count = which == 1 ? std::size_t{70} * n : n;
-      std::vector<double> out(count);
-      WrapperCall call(callable[which], n, 70, count);
-      constexpr int kRepeats = 50;
-      const auto start = Clock::now();
-      for (int k = 0; k < kRepeats; ++k)
-        call(run.parameters.values(), run.data.vm.data(), out.data());
-      boundary_cost[which] = seconds_since(start) / kRepeats;
-    }
-  }
 
   ModelTime timing;
   model::TitrationModel titration_model(run.model, run.curve_of);
@@ -93,12 +72,9 @@ void BM_WholeFitShares(benchmark::State& state) {
                    run::kIworkLength, c.info, model_writes);
     total = seconds_since(start);
   }
-  const double boundary = timing.calls[0] * boundary_cost[0] + timing.calls[1] * boundary_cost[1] +
-                          timing.calls[2] * boundary_cost[2];
   state.counters["info"] = c.info;
   state.counters["model_share"] = timing.seconds / total;
   state.counters["outside_model_share"] = 1.0 - timing.seconds / total;
-  state.counters["boundary_share"] = boundary / total;
   state.counters["calls_values"] = timing.calls[0];
   state.counters["calls_dbeta"] = timing.calls[1];
   state.counters["calls_dx"] = timing.calls[2];

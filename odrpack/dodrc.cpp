@@ -21,10 +21,10 @@
 #include <string>
 #include <vector>
 
-#include "odrpack/fit_process.h"
-#include "odrpack/model_callbacks.h"
+#include "odrpack/internal/fit_process.h"
+#include "odrpack/internal/model_callbacks.h"
+#include "odrpack/internal/report_units.h"
 #include "odrpack/odrpack.h"
-#include "odrpack/report_units.h"
 
 namespace py = pybind11;
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "odrpack/internal/python_runtime.h"
 #include "odrpack/odrpack.h"
-#include "odrpack/python_runtime.h"
 #include "tests/odrpack/console_capture.h"
 
 namespace quorim::odrpack {

@@ -1,4 +1,4 @@
-#include "odrpack/fit_process.h"
+#include "odrpack/internal/fit_process.h"
 
 #include <limits.h>
 #include <pthread.h>

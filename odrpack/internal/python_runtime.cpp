@@ -1,4 +1,4 @@
-#include "odrpack/python_runtime.h"
+#include "odrpack/internal/python_runtime.h"
 
 #include <Python.h>
 

@@ -1,4 +1,4 @@
-#include "odrpack/report_units.h"
+#include "odrpack/internal/report_units.h"
 
 #include <cstdio>
 #include <map>

@@ -1,4 +1,4 @@
-#include "odrpack/model_callbacks.h"
+#include "odrpack/internal/model_callbacks.h"
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
