@@ -5,7 +5,7 @@
 
 namespace quorim::kit {
 
-AxisScale auto_scale(double a, double b, int max_intervals) {
+AxisScale auto_scale(double a, double b, int max_intervals, int max_decimals) {
   AxisScale scale;
   double lo = std::min(a, b);
   double hi = std::max(a, b);
@@ -22,9 +22,12 @@ AxisScale auto_scale(double a, double b, int max_intervals) {
   const int smallest = static_cast<int>(std::floor(std::log10(span / max_intervals))) - 1;
   constexpr double kMantissas[] = {1.0, 2.0, 2.5, 5.0};
   bool found = false;
-  for (int exponent = smallest; exponent <= smallest + 3; ++exponent) {
+  // Steps of few decimals may need larger powers than the four above the smallest.
+  for (int exponent = smallest; exponent <= smallest + 3 || (!found && exponent <= smallest + 40);
+       ++exponent) {
     for (double mantissa : kMantissas) {
       const double step = mantissa * std::pow(10.0, exponent);
+      if (decimals_for_step(step) > max_decimals) continue;
       // A value within a millionth of a step of a multiple counts as on it.
       const double k_low = std::floor(lo / step + 1e-6);
       const double k_high = std::ceil(hi / step - 1e-6);

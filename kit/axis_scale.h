@@ -15,9 +15,10 @@ struct AxisScale {
 // Ends are multiples of a step of 1, 2, 2.5 or 5 times a power of ten that
 // enclose [min(a, b), max(a, b)] in at most `max_intervals` label intervals;
 // of such steps the one whose ends enclose the values most closely, the
-// smaller one on a tie.  The first label is the lower end.  Values
+// smaller one on a tie.  Steps whose multiples need more than `max_decimals`
+// decimals are passed over.  The first label is the lower end.  Values
 // that are not finite give the axis 0 to 1.
-AxisScale auto_scale(double a, double b, int max_intervals);
+AxisScale auto_scale(double a, double b, int max_intervals, int max_decimals = 9);
 
 // Decimals that show every multiple of `step` exactly (0 to 9).
 int decimals_for_step(double step);

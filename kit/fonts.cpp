@@ -1,5 +1,6 @@
 #include "kit/fonts.h"
 
+#include <algorithm>
 #include <array>
 #include <fstream>
 #include <iterator>
@@ -13,6 +14,9 @@ constexpr int kGlyphs = 96;
 // Hershey coordinates: capitals from y = -12 to the base line at y = 9, y down.
 constexpr double kBaseLine = 9.0;
 constexpr double kCapHeight = 21.0;
+// The font's period and comma stand 3 units above the base line; they are
+// set down onto it, the comma's tail below it.
+constexpr double kPointDrop = 3.0 / kCapHeight;
 
 using StrokeFont = std::array<StrokeGlyph, kGlyphs>;
 
@@ -52,13 +56,43 @@ StrokeFont load_jhf(const std::string& name) {
   return font;
 }
 
+void measure_ink(StrokeFont& font) {
+  for (StrokeGlyph& glyph : font) {
+    bool first = true;
+    for (const auto& stroke : glyph.strokes) {
+      for (const Point& p : stroke) {
+        glyph.low = first ? p.y : std::min(glyph.low, p.y);
+        glyph.high = first ? p.y : std::max(glyph.high, p.y);
+        first = false;
+      }
+    }
+  }
+}
+
+StrokeFont load_latin() {
+  StrokeFont font = load_jhf("futural.jhf");
+  for (const char ch : {'.', ','}) {
+    for (auto& stroke : font[static_cast<std::size_t>(ch - kFirstChar)].strokes) {
+      for (Point& p : stroke) p.y -= kPointDrop;
+    }
+  }
+  measure_ink(font);
+  return font;
+}
+
+StrokeFont load_greek() {
+  StrokeFont font = load_jhf("greek.jhf");
+  measure_ink(font);
+  return font;
+}
+
 const StrokeFont& latin_font() {
-  static const StrokeFont font = load_jhf("futural.jhf");
+  static const StrokeFont font = load_latin();
   return font;
 }
 
 const StrokeFont& greek_font() {
-  static const StrokeFont font = load_jhf("greek.jhf");
+  static const StrokeFont font = load_greek();
   return font;
 }
 
@@ -83,6 +117,19 @@ double stroke_advance(std::string_view text, bool greek) {
   double width = 0.0;
   for (char ch : text) width += stroke_glyph(ch, greek).advance;
   return width;
+}
+
+TextExtent stroke_extent(std::string_view text, bool greek) {
+  TextExtent extent;
+  for (char ch : text) {
+    const StrokeGlyph& glyph = stroke_glyph(ch, greek);
+    extent.advance += glyph.advance;
+    if (glyph.strokes.empty()) continue;
+    extent.low = extent.inked ? std::min(extent.low, glyph.low) : glyph.low;
+    extent.high = extent.inked ? std::max(extent.high, glyph.high) : glyph.high;
+    extent.inked = true;
+  }
+  return extent;
 }
 
 const char* font_family(DeviceFont font) {
@@ -138,12 +185,23 @@ double DeviceFontMetrics::em_per_cap(DeviceFont font) {
 }
 
 double DeviceFontMetrics::advance(DeviceFont font, std::string_view utf8) {
+  return extent(font, utf8).advance;
+}
+
+TextExtent DeviceFontMetrics::extent(DeviceFont font, std::string_view utf8) {
   const double em = em_per_cap(font);
   select(font);
   const std::string text(utf8);
   cairo_text_extents_t extents;
   cairo_text_extents(cr_, text.c_str(), &extents);
-  return extents.x_advance / 1000.0 * em;
+  TextExtent out;
+  out.advance = extents.x_advance / 1000.0 * em;
+  out.inked = extents.width > 0.0 && extents.height > 0.0;
+  if (out.inked) {
+    out.high = -extents.y_bearing / 1000.0 * em;
+    out.low = -(extents.y_bearing + extents.height) / 1000.0 * em;
+  }
+  return out;
 }
 
 }  // namespace quorim::kit

@@ -19,12 +19,22 @@ namespace quorim::kit {
 struct StrokeGlyph {
   double advance = 0.0;
   std::vector<std::vector<Point>> strokes;
+  double low = 0.0, high = 0.0;  // lowest and highest point of the strokes
+};
+
+// Width and ink of a text: its advance, and the lowest and highest point of
+// its ink (both 0 for a text without ink).
+struct TextExtent {
+  double advance = 0.0;
+  double low = 0.0, high = 0.0;
+  bool inked = false;
 };
 
 // The glyph of a printable ASCII character; Greek letters stand for their
 // Latin keys (b for beta).  Other characters give the glyph of '?'.
 const StrokeGlyph& stroke_glyph(char ch, bool greek);
 double stroke_advance(std::string_view text, bool greek);
+TextExtent stroke_extent(std::string_view text, bool greek);
 
 // The family that fontconfig resolves for a device font.
 const char* font_family(DeviceFont font);
@@ -42,6 +52,7 @@ class DeviceFontMetrics {
 
   // Advance width of a UTF-8 text.
   double advance(DeviceFont font, std::string_view utf8);
+  TextExtent extent(DeviceFont font, std::string_view utf8);
   // Font size (em) that gives capitals of height 1.
   double em_per_cap(DeviceFont font);
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <fstream>
 #include <limits>
 #include <numbers>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "kit/dashes.h"
+#include "kit/decimal_text.h"
 
 namespace quorim::kit {
 namespace {
@@ -117,9 +117,7 @@ class HpglWriter {
     select(line.colour);
     const double width = std::max(line.width, 0.0) * kMillimetresPerPlotUnit;
     if (width != width_) {
-      char buffer[32];
-      std::snprintf(buffer, sizeof buffer, "PW%.3f;", width);
-      out_ << buffer;
+      out_ << "PW" << fixed_decimal(width, 3) << ';';
       width_ = width;
     }
     for (const auto& piece : dash_pieces(line.points, line.dash)) {
@@ -156,10 +154,10 @@ class HpglWriter {
     select(run.colour);
     const double radians = run.angle * std::numbers::pi / 180.0;
     const double height_cm = run.height * kCapitalHeight * kMillimetresPerPlotUnit / 10.0;
-    char buffer[96];
-    std::snprintf(buffer, sizeof buffer, "DI%.5f,%.5f;SI%.4f,%.4f;", std::cos(radians),
-                  std::sin(radians), height_cm * kCharacterWidth, height_cm);
-    out_ << buffer << "PU";
+    out_ << "DI" << fixed_decimal(std::cos(radians), 5) << ','
+         << fixed_decimal(std::sin(radians), 5) << ";SI"
+         << fixed_decimal(height_cm * kCharacterWidth, 4) << ',' << fixed_decimal(height_cm, 4)
+         << ";PU";
     point(run.origin);
     out_ << ";LB" << text << "\x03;\n";
   }

@@ -7,6 +7,8 @@
 #include <sstream>
 #include <vector>
 
+#include "kit/decimal_text.h"
+
 namespace quorim::kit {
 namespace {
 
@@ -109,9 +111,7 @@ class PlotPage {
 )";
 
 std::string number(double v) {
-  char buffer[40];
-  std::snprintf(buffer, sizeof buffer, "%.2f", v);
-  std::string s = buffer;
+  std::string s = fixed_decimal(v, 2);
   while (s.back() == '0') s.pop_back();
   if (s.back() == '.') s.pop_back();
   if (s == "-0") s = "0";

@@ -1,7 +1,6 @@
 #include "kit/markup.h"
 
-#include <cmath>
-#include <cstdlib>
+#include "kit/decimal_text.h"
 
 namespace quorim::kit {
 namespace {
@@ -9,11 +8,9 @@ namespace {
 // Reads "C<number>"; false when the instruction is not one of the alphabet.
 bool read_instruction(const std::string& instruction, double& shift) {
   if (instruction.size() < 2 || (instruction[0] != 'C' && instruction[0] != 'c')) return false;
-  const std::string number = instruction.substr(1);
-  char* end = nullptr;
-  const double value = std::strtod(number.c_str(), &end);
-  if (end == number.c_str() || *end != '\0' || !std::isfinite(value)) return false;
-  shift += value / 5.0;
+  const auto value = parse_decimal(std::string_view(instruction).substr(1));
+  if (!value) return false;
+  shift += *value / 5.0;
   return true;
 }
 
@@ -29,6 +26,7 @@ std::vector<MarkupRun> parse_markup(std::string_view text, const MarkupOptions& 
       runs.push_back(current);
       current.text.clear();
       current.shift = 0.0;
+      current.over_previous = false;
     }
   };
 
@@ -49,7 +47,12 @@ std::vector<MarkupRun> parse_markup(std::string_view text, const MarkupOptions& 
       double shift = 0.0;
       if (read_instruction(instruction, shift)) {
         start_new();
-        current.shift += shift;
+        const bool after_script = !runs.empty() && runs.back().offset != 0.0;
+        if (shift < 0.0 && after_script && current.shift == 0.0) {
+          current.over_previous = true;
+        } else {
+          current.shift += shift;
+        }
       } else if (problems) {
         problems->push_back("unknown instruction: " + instruction);
       }

@@ -5,8 +5,9 @@
 // unset, switch to the Greek alphabet and to the instruction alphabet.  An
 // instruction is read between the instruction shift characters:
 // "C<number>" moves the text position horizontally by <number> fifths of the
-// character height ("^C-3^" steps back over an index so that an exponent
-// stands above it).
+// character height; a move back right after an index or exponent returns to
+// where that script began, so that the next script stands over it ("^C-3^"
+// between "]1$" and "[A" sets A above the index 1), whatever the font.
 #pragma once
 
 #include <string>
@@ -37,6 +38,9 @@ struct MarkupRun {
   double scale = 1.0;   // size of the characters
   bool greek = false;
   double shift = 0.0;  // horizontal move before the text
+  // Starts where the run before it started, and the text after it goes on
+  // behind the wider of the two.
+  bool over_previous = false;
   bool operator==(const MarkupRun&) const = default;
 };
 

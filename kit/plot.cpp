@@ -15,6 +15,11 @@ namespace {
 
 std::string quoted(std::string_view text) { return std::string("\"").append(text).append("\""); }
 
+std::string trimmed_text(std::string_view text) {
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return std::string(text);
+}
+
 constexpr double kCurveWidthPerThickness = 3.0;  // plot units per step of `thkcrv`
 constexpr double kStrokeWidthPerHeight = 0.07;   // stroked text line width
 
@@ -248,6 +253,7 @@ void Plot::disini() {
   page_.width = setup_.page_width;
   page_.height = setup_.page_height;
   page_.background = background_of(setup_.reversed);
+  text_boxes_.clear();
   file_written_.clear();
   level_ = Level::page;
 }
@@ -256,6 +262,7 @@ void Plot::erase() {
   if (!at_page("erase")) return;
   page_.items.clear();
   page_.fill.reset();
+  text_boxes_.clear();
 }
 
 void Plot::disfin() {
@@ -450,49 +457,48 @@ void Plot::smxalf(std::string_view alphabet, std::string_view open, std::string_
 
 void Plot::mixalf() { draw_.markup.enabled = true; }
 
-double Plot::text_width(std::string_view text, double height) {
+Plot::TextLayout Plot::layout_text(std::string_view text, std::vector<std::string>* problems) {
   std::string trimmed(text);
   while (!trimmed.empty() && trimmed.back() == ' ') trimmed.pop_back();
-  const bool device = device_font_in_use();
-  double x = 0.0, width = 0.0;
-  for (const MarkupRun& run : parse_markup(trimmed, draw_.markup)) {
-    x += run.shift;
-    const std::string shown = run.greek && device ? greek_utf8(run.text) : run.text;
-    x += run.scale *
-         (device ? metrics_.advance(draw_.font, shown) : stroke_advance(run.text, run.greek));
-    width = std::max(width, x);
+  TextLayout layout;
+  layout.device = device_font_in_use();
+  layout.runs = parse_markup(trimmed, draw_.markup, problems);
+  double x = 0.0, previous_start = 0.0, previous_end = 0.0;
+  for (const MarkupRun& run : layout.runs) {
+    std::string shown = run.greek && layout.device ? greek_utf8(run.text) : std::string(run.text);
+    const TextExtent extent =
+        layout.device ? metrics_.extent(draw_.font, shown) : stroke_extent(run.text, run.greek);
+    const double start = run.over_previous ? previous_start : x + run.shift;
+    const double end = start + run.scale * extent.advance;
+    x = run.over_previous ? std::max(end, previous_end) : end;
+    previous_start = start;
+    previous_end = end;
+    layout.width = std::max(layout.width, x);
+    if (extent.inked) {
+      const double low = run.offset + run.scale * extent.low;
+      const double high = run.offset + run.scale * extent.high;
+      layout.low = layout.inked ? std::min(layout.low, low) : low;
+      layout.high = layout.inked ? std::max(layout.high, high) : high;
+      layout.inked = true;
+    }
+    layout.placed.push_back({std::move(shown), start});
   }
-  return width * height;
+  return layout;
+}
+
+double Plot::text_width(std::string_view text, double height) {
+  return layout_text(text).width * height;
 }
 
 void Plot::add_text(std::string_view text, Point anchor, double hjust, VAnchor vanchor,
                     double angle, double height, Rgb colour) {
-  std::string trimmed(text);
-  while (!trimmed.empty() && trimmed.back() == ' ') trimmed.pop_back();
-  if (trimmed.empty()) return;
   std::vector<std::string> problems;
-  const std::vector<MarkupRun> runs = parse_markup(trimmed, draw_.markup, &problems);
-  for (const std::string& problem : problems) warn("text", problem + " in " + quoted(trimmed));
-  const bool device = device_font_in_use();
-
-  struct Placed {
-    const MarkupRun* run;
-    std::string shown;
-    double x, base, scale;
-  };
-  std::vector<Placed> placed;
-  double x = 0.0, width = 0.0;
-  for (const MarkupRun& run : runs) {
-    x += run.shift;
-    const double scale = run.scale;
-    std::string shown = run.greek && device ? greek_utf8(run.text) : run.text;
-    const double advance = scale * (device ? metrics_.advance(draw_.font, shown)
-                                           : stroke_advance(run.text, run.greek));
-    placed.push_back({&run, std::move(shown), x, run.offset, scale});
-    x += advance;
-    width = std::max(width, x);
+  const TextLayout layout = layout_text(text, &problems);
+  for (const std::string& problem : problems) {
+    warn("text", problem + " in " + quoted(trimmed_text(text)));
   }
-  const double ax = hjust * width;
+  if (layout.runs.empty()) return;
+  const double ax = hjust * layout.width;
   const double ay = vanchor == VAnchor::top ? 1.0 : vanchor == VAnchor::middle ? 0.5 : 0.0;
   const double a = angle * std::numbers::pi / 180.0;
   const double c = std::cos(a), s = std::sin(a);
@@ -500,25 +506,38 @@ void Plot::add_text(std::string_view text, Point anchor, double hjust, VAnchor v
     const double u = (lx - ax) * height, v = (ly - ay) * height;
     return Point{anchor.x + c * u - s * v, anchor.y + s * u + c * v};
   };
+  if (layout.inked) {
+    TextBox box{trimmed_text(text), 1e300, 1e300, -1e300, -1e300};
+    for (const double lx : {0.0, layout.width}) {
+      for (const double ly : {layout.low, layout.high}) {
+        const Point p = to_page(lx, ly);
+        box.left = std::min(box.left, p.x), box.right = std::max(box.right, p.x);
+        box.bottom = std::min(box.bottom, p.y), box.top = std::max(box.top, p.y);
+      }
+    }
+    text_boxes_.push_back(std::move(box));
+  }
   const double stroke_width = std::max(1.0, kStrokeWidthPerHeight * height);
-  for (const Placed& p : placed) {
-    if (device) {
+  for (std::size_t k = 0; k < layout.runs.size(); ++k) {
+    const MarkupRun& run = layout.runs[k];
+    const PlacedRun& placed = layout.placed[k];
+    if (layout.device) {
       // A text run's height is its font size.
-      add_text_run(page_.items, TextRun{p.shown, to_page(p.x, p.base),
-                                        height * p.scale * metrics_.em_per_cap(draw_.font), angle,
+      add_text_run(page_.items, TextRun{placed.shown, to_page(placed.x, run.offset),
+                                        height * run.scale * metrics_.em_per_cap(draw_.font), angle,
                                         draw_.font, colour});
       continue;
     }
-    double gx = p.x;
-    for (char ch : p.run->text) {
-      const StrokeGlyph& glyph = stroke_glyph(ch, p.run->greek);
+    double gx = placed.x;
+    for (char ch : run.text) {
+      const StrokeGlyph& glyph = stroke_glyph(ch, run.greek);
       for (const auto& stroke : glyph.strokes) {
         std::vector<Point> points;
         for (const Point& q : stroke)
-          points.push_back(to_page(gx + q.x * p.scale, p.base + q.y * p.scale));
+          points.push_back(to_page(gx + q.x * run.scale, run.offset + q.y * run.scale));
         add_polyline(page_.items, std::move(points), colour, stroke_width);
       }
-      gx += glyph.advance * p.scale;
+      gx += glyph.advance * run.scale;
     }
   }
 }

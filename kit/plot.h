@@ -45,6 +45,13 @@ const char* extension_of(OutputFormat format);
 
 enum class CursorType { arrow, none };
 
+// Where a text was drawn: the box of its ink on the page, from the kit's own
+// text metrics.
+struct TextBox {
+  std::string text;
+  double left = 0.0, bottom = 0.0, right = 0.0, top = 0.0;
+};
+
 class Plot {
  public:
   explicit Plot(FatalHandler fail = default_fatal_handler());
@@ -136,6 +143,8 @@ class Plot {
 
   // --- For the devices and the screen ------------------------------------
   const Page& current_page() const { return page_; }
+  // The texts of the current page in the order they were drawn.
+  const std::vector<TextBox>& text_boxes() const { return text_boxes_; }
   OutputFormat format() const { return setup_.format; }
   // Pixels of raster and SVG output for the current page.
   void raster_size(int& width, int& height) const;
@@ -228,10 +237,29 @@ class Plot {
 
   void add_line(std::vector<Point> points, Rgb colour, double width,
                 const std::vector<double>& dash);
+  // A text split at its markup and placed in character heights from the left
+  // end of its base line.
+  struct PlacedRun {
+    std::string shown;  // as the device shows it (Greek as UTF-8)
+    double x = 0.0;
+  };
+  struct TextLayout {
+    bool device = false;  // drawn in a device font
+    std::vector<MarkupRun> runs;
+    std::vector<PlacedRun> placed;
+    double width = 0.0;
+    double low = 0.0, high = 0.0;  // lowest and highest ink
+    bool inked = false;
+  };
+  TextLayout layout_text(std::string_view text, std::vector<std::string>* problems = nullptr);
   void add_text(std::string_view text, Point anchor, double hjust, VAnchor vanchor, double angle,
                 double height, Rgb colour);
   double text_width(std::string_view text, double height);
   void draw_axis(bool x_axis, const Axis& axis, const AxisSettings& settings);
+  static int label_decimals(const AxisSettings& settings, double step);
+  // Page position of a label along its axis.
+  double label_position(bool x_axis, const Axis& axis, double value) const;
+  bool labels_keep_apart(bool x_axis, const Axis& axis, const AxisSettings& settings);
   Axis set_up_axis(std::string_view operation, bool x_axis, double low, double high, double first,
                    double step);
   bool inside_axes(Point p) const;
@@ -251,6 +279,7 @@ class Plot {
   Page page_;
   CursorType cursor_ = CursorType::arrow;
   std::string file_written_;
+  std::vector<TextBox> text_boxes_;
   std::string log_file_ = "plot.log";  // message file of errdev("FILE")
   bool log_to_file_ = false;
 };

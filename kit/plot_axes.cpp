@@ -2,10 +2,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdio>
 
 #include "kit/axis_scale.h"
 #include "kit/colours.h"
+#include "kit/decimal_text.h"
 #include "kit/kit_util.h"
 #include "kit/plot.h"
 #include "kit/symbols.h"
@@ -45,15 +45,8 @@ std::vector<double> label_values(double low, double high, double first, double s
 }
 
 std::string label_text(double value, int decimals) {
-  char text[64];
-  if (decimals < 0) {
-    std::snprintf(text, sizeof text, "%.0f", value);
-  } else if (decimals == 0) {
-    std::snprintf(text, sizeof text, "%.0f.", value);
-  } else {
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  }
-  std::string out(text);
+  std::string out = fixed_decimal(value, decimals);
+  if (decimals == 0) out += '.';
   if (out == "-0" || out == "-0." ||
       (out.rfind("-0.", 0) == 0 && out.find_first_not_of("-0.") == std::string::npos)) {
     out.erase(0, 1);  // no negative zero
@@ -61,7 +54,46 @@ std::string label_text(double value, int decimals) {
   return out;
 }
 
+// Labels keep at least this many character heights apart.
+constexpr double kLabelGap = 0.5;
+
 }  // namespace
+
+int Plot::label_decimals(const AxisSettings& s, double step) {
+  // Without a number of decimals: those that the step needs, and no point
+  // for whole numbers.
+  int decimals = s.decimals.value_or(decimals_for_step(step));
+  if (!s.decimals && decimals == 0) decimals = -1;
+  return decimals;
+}
+
+double Plot::label_position(bool x_axis, const Axis& axis, double value) const {
+  const double p = axis.to_page(value);
+  if (x_axis) return p;
+  // A y label stays within the axis, so that it meets no label of an axis
+  // system above or below.
+  const double half = draw_.text_height / 2.0;
+  const double lo = std::min(axis.start, axis.start + axis.length) + half;
+  const double hi = std::max(axis.start, axis.start + axis.length) - half;
+  return lo <= hi ? std::clamp(p, lo, hi) : p;
+}
+
+bool Plot::labels_keep_apart(bool x_axis, const Axis& axis, const AxisSettings& s) {
+  if (!s.labels) return true;
+  const double h = draw_.text_height;
+  const int decimals = label_decimals(s, axis.step);
+  std::vector<std::pair<double, double>> spans;  // along the axis
+  for (double v : label_values(axis.low, axis.high, axis.first, axis.step)) {
+    const double p = label_position(x_axis, axis, v);
+    const double half = x_axis ? text_width(label_text(v, decimals), h) / 2.0 : h / 2.0;
+    spans.emplace_back(p - half, p + half);
+  }
+  std::sort(spans.begin(), spans.end());
+  for (std::size_t k = 1; k < spans.size(); ++k) {
+    if (spans[k].first - spans[k - 1].second < kLabelGap * h) return false;
+  }
+  return true;
+}
 
 void Plot::axspos(int x, int y) {
   draw_.axis_x = x;
@@ -261,15 +293,22 @@ Plot::Axis Plot::set_up_axis(std::string_view operation, bool x_axis, double low
     if (!std::isfinite(lo) || !std::isfinite(hi)) {
       warn(operation, "values of the " + which + " axis are not finite; the axis runs from 0 to 1");
     }
-    const int intervals = std::clamp(static_cast<int>(axis.length / 100), 2, 12);
-    const AxisScale scale = auto_scale(lo, hi, intervals);
+    // The finest step, of at most one interval per 100 plot units, whose
+    // labels keep apart and show their values exactly.
+    const int most = std::clamp(static_cast<int>(axis.length / 100), 2, 12);
+    const int max_decimals = settings.decimals ? std::max(*settings.decimals, 0) : 9;
+    AxisScale scale;
+    for (int intervals = most; intervals >= 1; --intervals) {
+      scale = auto_scale(lo, hi, intervals, max_decimals);
+      axis.low = scale.low;
+      axis.high = scale.high;
+      axis.first = scale.first_label;
+      axis.step = scale.step;
+      if (labels_keep_apart(x_axis, axis, settings)) break;
+    }
     if (scale.widened) {
       warn(operation, "equal limits of the " + which + " axis; widened by 1 on each side");
     }
-    axis.low = scale.low;
-    axis.high = scale.high;
-    axis.first = scale.first_label;
-    axis.step = scale.step;
     return axis;
   }
   if (!std::isfinite(low) || !std::isfinite(high) || !std::isfinite(first) ||
@@ -361,18 +400,15 @@ void Plot::draw_axis(bool x_axis, const Axis& axis, const AxisSettings& s) {
   const double gap = h / 2;
   double offset = out + gap;  // distance from the axis line to the next thing drawn
   if (s.labels && !major.empty()) {
-    // Without a number of decimals: those that the step needs, and no point
-    // for whole numbers.
-    int decimals = s.decimals.value_or(decimals_for_step(axis.step));
-    if (!s.decimals && decimals == 0) decimals = -1;
+    const int decimals = label_decimals(s, axis.step);
     double widest = 0.0;
     for (double v : major) {
       const std::string text = label_text(v, decimals);
       if (x_axis) {
         add_text(text, {axis.to_page(v), across - offset}, 0.5, VAnchor::top, 0.0, h, label_colour);
       } else {
-        add_text(text, {across - offset, axis.to_page(v)}, 1.0, VAnchor::middle, 0.0, h,
-                 label_colour);
+        add_text(text, {across - offset, label_position(false, axis, v)}, 1.0, VAnchor::middle, 0.0,
+                 h, label_colour);
         widest = std::max(widest, text_width(text, h));
       }
     }

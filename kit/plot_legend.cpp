@@ -153,8 +153,10 @@ void Plot::legend(const std::string& buffer, int corner) {
                   colour);
     }
     if (line.style >= 0) {
-      add_line({{px, yc}, {px + pattern, yc}}, colour, line.thickness * kCurveWidthPerThickness,
-               line_dash(line.style));
+      // The round ends of a thick line stay within the pattern's length.
+      const double width = line.thickness * kCurveWidthPerThickness;
+      const double end = std::min(width / 2, pattern / 2);
+      add_line({{px + end, yc}, {px + pattern - end, yc}}, colour, width, line_dash(line.style));
     }
     if (line.symbol >= 0) {
       add_symbol(page_.items, line.symbol, {px + pattern / 2, yc}, draw_.symbol_size, colour);

@@ -77,10 +77,13 @@ struct IndexedImage {
   int transparent_index = -1;
 };
 
+// Pixels of a transparent GIF at least this opaque are drawn; a quarter
+// keeps the dots of a dotted line of one pixel.
+constexpr std::uint8_t kOpaqueAlpha = 64;
+
 IndexedImage index_colours(const RasterImage& image, std::optional<Rgb> transparent) {
   constexpr std::size_t kMaxColours = 256;
   const std::size_t pixels = image.rgba.size() / 4;
-  const Rgb under = transparent.value_or(kWhite);
 
   // Colour of each pixel as a key; transparent pixels get a key that no
   // colour has.
@@ -89,9 +92,14 @@ IndexedImage index_colours(const RasterImage& image, std::optional<Rgb> transpar
   std::unordered_map<std::uint32_t, std::size_t> counts;
   for (std::size_t i = 0; i < pixels; ++i) {
     std::uint32_t k = kTransparentKey;
-    if (!transparent || image.rgba[4 * i + 3] >= 128) {
-      const Rgb c = pixel_over(image, i, under);
-      if (!transparent || !(c == *transparent)) k = key(c);
+    if (!transparent) {
+      k = key(pixel_over(image, i, kWhite));
+    } else if (image.rgba[4 * i + 3] >= kOpaqueAlpha) {
+      // A GIF pixel is either opaque or transparent: an edge pixel keeps its
+      // own colour, as blending it towards the background would leave a pale
+      // fringe on any other background.
+      const Rgb c{image.rgba[4 * i], image.rgba[4 * i + 1], image.rgba[4 * i + 2]};
+      if (!(c == *transparent)) k = key(c);
     }
     keys[i] = k;
     if (k != kTransparentKey) ++counts[k];
@@ -159,6 +167,12 @@ IndexedImage index_colours(const RasterImage& image, std::optional<Rgb> transpar
   return result;
 }
 
+int append_gif_bytes(GifFileType* gif, const GifByteType* data, int length) {
+  auto* bytes = static_cast<std::vector<std::uint8_t>*>(gif->UserData);
+  bytes->insert(bytes->end(), data, data + length);
+  return length;
+}
+
 }  // namespace
 
 bool write_tiff(const RasterImage& image, const std::string& path) {
@@ -207,8 +221,11 @@ bool write_gif(const RasterImage& image, const std::string& path, std::optional<
   ColorMapObject* map = GifMakeMapObject(static_cast<int>(colours.size()), colours.data());
   if (map == nullptr) return false;
 
+  // Written into memory and then as a whole file, which takes the usual
+  // permissions (giflib's own files are private to their owner).
+  std::vector<std::uint8_t> bytes;
   int error = 0;
-  GifFileType* gif = EGifOpenFileName(path.c_str(), false, &error);
+  GifFileType* gif = EGifOpen(&bytes, append_gif_bytes, &error);
   if (gif == nullptr) {
     GifFreeMapObject(map);
     return false;
@@ -235,8 +252,7 @@ bool write_gif(const RasterImage& image, const std::string& path, std::optional<
   }
   ok = EGifCloseFile(gif, &error) == GIF_OK && ok;
   GifFreeMapObject(map);
-  if (!ok) std::remove(path.c_str());
-  return ok;
+  return ok && write_file_bytes(path, bytes);
 }
 
 bool write_bmp(const RasterImage& image, const std::string& path) {

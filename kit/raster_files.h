@@ -18,9 +18,9 @@ bool write_tiff(const RasterImage& image, const std::string& path);
 // GIF with a palette of the image's colours.  Up to 256 colours are kept
 // exactly; beyond that the most frequent colours form the palette and every
 // other colour takes the nearest of them.  With `transparent`, pixels of that
-// colour (and pixels whose alpha is below one half) get the transparent index
-// of a graphic control extension; pixels that are not opaque are otherwise
-// blended over white (over `transparent` when given).
+// colour and pixels whose alpha is below a quarter get the transparent index
+// of a graphic control extension, and the other pixels show their own colour
+// unblended; without it, pixels that are not opaque are blended over white.
 bool write_gif(const RasterImage& image, const std::string& path,
                std::optional<Rgb> transparent = std::nullopt);
 

@@ -34,6 +34,17 @@ TEST(AxisScale, ChoosesNiceEndsFirstLabelAndStep) {
   }
 }
 
+TEST(AxisScale, StepsKeepToTheDecimalsShown) {
+  // Whole-number labels: no step of 2.5 or 0.5.
+  const AxisScale volumes = auto_scale(-0.196, 9.796, 5, 0);
+  EXPECT_DOUBLE_EQ(volumes.step, 5.0);
+  EXPECT_DOUBLE_EQ(volumes.low, -5.0);
+  const AxisScale narrow = auto_scale(0.1, 0.4, 4, 0);
+  EXPECT_DOUBLE_EQ(narrow.step, 1.0);
+  EXPECT_DOUBLE_EQ(narrow.low, 0.0);
+  EXPECT_DOUBLE_EQ(narrow.high, 1.0);
+}
+
 TEST(AxisScale, EqualLimitsAreWidenedByOneOnEachSide) {
   const AxisScale s = auto_scale(7.0, 7.0, 10);
   EXPECT_TRUE(s.widened);

@@ -1,9 +1,12 @@
 // TIFF, GIF, BMP and PPM files of a raster image, read back by PIL (and
 // tiffinfo).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 
+#include "kit/cairo_device.h"
+#include "kit/page_items.h"
 #include "kit/raster_files.h"
 #include "tests/kit/devices_support.h"
 
@@ -129,6 +132,65 @@ TEST(DevicesRasterFiles, GifMarksTheBackgroundTransparentWhenAsked) {
     }
   }
   EXPECT_GT(transparent, 100u);
+  if (!testing::Test::HasFailure()) std::filesystem::remove_all(dir);
+}
+
+TEST(DevicesRasterFiles, TransparentGifShowsEdgesInTheirOwnColourAndKeepsThinDots) {
+  const auto dir = fresh_directory("gif_edges");
+  // A transparent page with a dotted line of the narrowest width, as a grid
+  // is drawn, and a thick red line whose edges are anti-aliased.
+  Page page;
+  page.transparent = true;
+  add_polyline(page.items, {{100, 1000}, {2800, 1000}}, kBlue, 1.0, {1.0, 20.0});
+  add_polyline(page.items, {{100, 1500}, {2800, 1700}}, kRed, 20.0);
+  const RasterImage image = render_raster(page, 853, 603);
+  ASSERT_TRUE(write_gif(image, (dir / "page.gif").string(), Rgb{255, 255, 255}));
+  Picture back;
+  read_with_pil(dir / "page.gif", back);
+  ASSERT_EQ(back.rgba.size(), image.rgba.size());
+  // Every pixel shown is of a colour drawn, none paled towards the white
+  // of the page.
+  std::size_t red = 0;
+  for (std::size_t i = 0; i < back.rgba.size(); i += 4) {
+    if (back.rgba[i + 3] == 0) continue;
+    const Rgb c{back.rgba[i], back.rgba[i + 1], back.rgba[i + 2]};
+    red += c == kRed;
+    EXPECT_TRUE(c == kRed || c == kBlue) << int{c.r} << "," << int{c.g} << "," << int{c.b};
+  }
+  EXPECT_GT(red, 2000u);
+  // Almost every dot of the dotted line leaves a pixel.
+  const double scale = 853.0 / 2970.0;
+  const int row = static_cast<int>((2099 - 1000) * scale);
+  int dots = 0, shown = 0;
+  for (double x = 100; x <= 2800; x += 21, ++dots) {
+    const int column = static_cast<int>(x * scale);
+    bool found = false;
+    for (int y = row - 1; y <= row + 1; ++y) {
+      for (int dx = -1; dx <= 1; ++dx) found = found || back.rgba[4 * (y * 853 + column + dx) + 3];
+    }
+    shown += found;
+  }
+  EXPECT_GT(shown, dots * 95 / 100) << shown << " of " << dots;
+  if (!testing::Test::HasFailure()) std::filesystem::remove_all(dir);
+}
+
+TEST(DevicesRasterFiles, EveryFormatGetsTheSamePermissions) {
+  const auto dir = fresh_directory("permissions");
+  const mode_t old_mask = umask(022);
+  const RasterImage image = seven_colours();
+  for (const Format& format : kFormats) {
+    SCOPED_TRACE(format.extension);
+    const auto path = dir / (std::string("image.") + format.extension);
+    ASSERT_TRUE(format.write(image, path.string()));
+    struct stat info {};
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0644u);
+  }
+  ASSERT_TRUE(write_gif(image, (dir / "transparent.gif").string(), Rgb{255, 255, 255}));
+  struct stat info {};
+  ASSERT_EQ(stat((dir / "transparent.gif").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0644u);
+  umask(old_mask);
   if (!testing::Test::HasFailure()) std::filesystem::remove_all(dir);
 }
 

@@ -38,14 +38,17 @@ TEST(Markup, SplitsTextsIntoRunsOfPositionSizeAndAlphabet) {
         {"CO", kDown, kSmall, false, 0},
         {"3", kDown + kDown * kSmall, kSmall * kSmall, false, 0},
         {"2-", kDown + kUp * kSmall, kSmall * kSmall, false, 0}}},
-      // Greek letter, index 1, a step back and the exponent A above the index.
+      // Greek letter, index 1, a step back and the exponent A over the index.
       {"lg]]] $#b#]1$^C-3^[A$=",
        {{"lg", 0, 1, false, 0},
         {" ", kDown * (1 + kSmall + kSmall * kSmall), kSmall * kSmall * kSmall, false, 0},
         {"b", 0, 1, true, 0},
         {"1", kDown, kSmall, false, 0},
-        {"A", kUp, kSmall, false, -0.6},
+        {"A", kUp, kSmall, false, 0, true},
         {"=", 0, 1, false, 0}}},
+      // Moves after base-line text go by fifths of the height.
+      {"x^C-3^y^C2.5^z",
+       {{"x", 0, 1, false, 0}, {"y", 0, 1, false, -0.6}, {"z", 0, 1, false, 0.5}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -58,6 +61,7 @@ TEST(Markup, SplitsTextsIntoRunsOfPositionSizeAndAlphabet) {
       EXPECT_NEAR(runs[i].scale, c.runs[i].scale, 1e-12);
       EXPECT_EQ(runs[i].greek, c.runs[i].greek);
       EXPECT_NEAR(runs[i].shift, c.runs[i].shift, 1e-12);
+      EXPECT_EQ(runs[i].over_previous, c.runs[i].over_previous);
     }
   }
 }

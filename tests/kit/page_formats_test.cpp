@@ -34,12 +34,7 @@ int run(const fs::path& dir, const std::string& command, const std::string& name
   return std::system(line.c_str());
 }
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testing::read_file;
 
 struct Mismatch {
   double missing = 1.0;  // share of the reference's ink not matched in the picture

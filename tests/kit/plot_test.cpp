@@ -19,12 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testing::read_file;
 
 int count_lines(const std::string& text) {
   return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
@@ -379,6 +374,37 @@ TEST_F(PlotTest, LegendsStandInsideTheCornerOfTheAxisSystem) {
     }
     EXPECT_TRUE(red_area);
   }
+}
+
+TEST_F(PlotTest, AThickLegendLineEndsWhereTheAreaPatternsEnd) {
+  Plot plot;
+  open(plot);
+  axes(plot);
+  std::string buffer(300, ' ');
+  plot.height(25);
+  plot.legini(buffer, 2, 16);
+  plot.legtit("");
+  plot.legpat(0, 3, -1, -1, -1, 1);
+  plot.leglin(buffer, "fitted curve(s)", 1);
+  plot.legpat(-1, 1, -1, 4, 16, 2);
+  plot.leglin(buffer, "curve  1", 2);
+  const std::size_t first = plot.current_page().items.size();
+  plot.legend(buffer, 7);
+  const Polyline* line = nullptr;
+  const FilledPolygon* area = nullptr;
+  for (std::size_t i = first; i < plot.current_page().items.size(); ++i) {
+    const Primitive& item = plot.current_page().items[i];
+    if (const auto* p = std::get_if<Polyline>(&item); p && p->width == 9.0) line = p;
+    if (const auto* p = std::get_if<FilledPolygon>(&item)) area = p;
+  }
+  ASSERT_NE(line, nullptr);
+  ASSERT_NE(area, nullptr);
+  Box ink, patch;
+  for (const Point& p : line->points) ink.add(p);
+  for (const Point& p : area->points) patch.add(p);
+  // The line's round ends included.
+  EXPECT_NEAR(ink.left - line->width / 2, patch.left, 1e-9);
+  EXPECT_NEAR(ink.right + line->width / 2, patch.right, 1e-9);
 }
 
 }  // namespace

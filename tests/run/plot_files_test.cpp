@@ -100,6 +100,27 @@ TEST_F(PlotFilesTest, DrawsTheFitIntoEveryFormatWithoutAScreen) {
   EXPECT_FALSE(fs::exists("quorim.log"));
 }
 
+TEST_F(PlotFilesTest, NoTwoTextsOfThePageOverlapInAnyFormat) {
+  WorkingDirectory dir("texts_apart");
+  auto session = std::make_unique<PlotSession>();
+  for (int k = 1; k <= 12; ++k) {
+    SCOPED_TRACE(kPlotFileFormats[k - 1].keyword);
+    plot_into_file(run(), *session, nullptr, k);
+    const std::vector<kit::TextBox>& boxes = session->plot.text_boxes();
+    // Labels of all three graphs, titles, legend and result box.
+    EXPECT_GT(boxes.size(), 40u);
+    for (std::size_t a = 0; a < boxes.size(); ++a) {
+      for (std::size_t b = a + 1; b < boxes.size(); ++b) {
+        const kit::TextBox& p = boxes[a];
+        const kit::TextBox& q = boxes[b];
+        const bool overlap =
+            p.left < q.right && q.left < p.right && p.bottom < q.top && q.bottom < p.top;
+        EXPECT_FALSE(overlap) << "\"" << p.text << "\" and \"" << q.text << "\"";
+      }
+    }
+  }
+}
+
 TEST_F(PlotFilesTest, LeavesThePanelAreaEmptyWithoutTheResultBox) {
   WorkingDirectory dir("no_result_box");
   auto session = std::make_unique<PlotSession>();
