@@ -10,6 +10,7 @@
 #include "run/result_files.h"
 #include "run/run_context.h"
 #include "run/task_input.h"
+#include "textio/input_file.h"
 #include "textio/time_stamp.h"
 
 namespace quorim::run {
@@ -24,8 +25,8 @@ void finish_run(RunContext& run) {
 
 bool open_task_input(RunContext& run) {
   const std::string name = run.files.input_name.trimmed_string();
-  auto input = std::make_unique<std::ifstream>(name, std::ios::binary);
-  if (!input->is_open()) {
+  auto input = std::make_unique<std::ifstream>();
+  if (!textio::open_input_file(*input, name)) {
     run.messages.write({"\"", name, "\" file cannot be", " found."});
     run.messages.write({"Type \"quorim.exe -h\" for help!"});
     return false;
@@ -60,7 +61,7 @@ bool write_result_files(RunContext& run) {
 
 RunOutcome run_task(RunContext& run, WindowPhases* windows) {
   const TaskFiles& files = run.files;
-  if (files.input_name == files.modified_input_name) {
+  if (files.has_equal_names()) {
     run.messages.write(
         {"The name of the original and modified input", " files cannot be the same!"});
     return RunOutcome::failed;

@@ -1,9 +1,11 @@
 #include "run/run_settings.h"
 
 #include <fstream>
+#include <optional>
 
 #include "run/task_files.h"
 #include "textio/free_form_reader.h"
+#include "textio/input_file.h"
 
 namespace quorim::run {
 
@@ -11,6 +13,16 @@ namespace {
 
 using textio::FreeFormReader;
 using textio::ReadStatus;
+
+// The kit's explicit colour of three components; none when one of them lies
+// outside 0-255, which makes the line that asks for it faulty.
+std::optional<std::int32_t> explicit_colour(std::int32_t red, std::int32_t green,
+                                            std::int32_t blue) {
+  for (const std::int32_t component : {red, green, blue}) {
+    if (component < 0 || component > 255) return std::nullopt;
+  }
+  return rgb_colour(red, green, blue);
+}
 
 // Reads the settings records in order; `count` names the record being read,
 // so that a failure can report it.
@@ -84,12 +96,15 @@ class SettingsParser {
       settings_.background_colour = background;
       if (a >= 0) settings_.foreground_colour = a;
     } else if (a >= 0) {
-      settings_.background_colour = rgb_colour(a, b, c);
+      const std::optional<std::int32_t> background_rgb = explicit_colour(a, b, c);
+      if (!background_rgb) return false;
+      settings_.background_colour = *background_rgb;
       // A foreground given by fewer than its three components is not set.
+      settings_.foreground_colour = -1;
       if (d >= 0 && e >= 0 && f >= 0) {
-        settings_.foreground_colour = rgb_colour(d, e, f);
-      } else {
-        settings_.foreground_colour = -1;
+        const std::optional<std::int32_t> foreground_rgb = explicit_colour(d, e, f);
+        if (!foreground_rgb) return false;
+        settings_.foreground_colour = *foreground_rgb;
       }
     }
     if (settings_.foreground_colour < 0) settings_.foreground_colour = 15;
@@ -97,11 +112,18 @@ class SettingsParser {
   }
 
   // Index, red, green, blue; components left out keep those of the previous
-  // colour line; a negative index means the explicit colour of the components.
+  // colour line; a negative index means the explicit colour of the
+  // components, which must then lie in 0-255.
   bool colour_entry(std::int32_t& colour) {
     std::int32_t index = colour;
     if (!record({&index, &red_, &green_, &blue_})) return false;
-    colour = index >= 0 ? index : rgb_colour(red_, green_, blue_);
+    if (index >= 0) {
+      colour = index;
+      return true;
+    }
+    const std::optional<std::int32_t> rgb = explicit_colour(red_, green_, blue_);
+    if (!rgb) return false;
+    colour = *rgb;
     return true;
   }
 
@@ -117,8 +139,8 @@ class SettingsParser {
 
 bool load_run_settings(RunSettings& settings, textio::MessageStream& messages, const char* path) {
   settings = RunSettings{};
-  std::ifstream file(path);
-  if (!file.is_open()) return true;
+  std::ifstream file;
+  if (!textio::open_input_file(file, path)) return true;
   FreeFormReader reader(file);
   SettingsParser parser(reader, settings);
   if (parser.parse()) return true;

@@ -1,5 +1,6 @@
 #include "run/task_files.h"
 
+#include <iterator>
 #include <string>
 
 namespace quorim::run {
@@ -24,6 +25,17 @@ void TaskFiles::derive_names() {
   results_name = with_extension(task_name, ".res");
   ph_values_name = with_extension(task_name, ".phv");
   modified_input_name = with_extension(task_name, ".cin");
+}
+
+bool TaskFiles::has_equal_names() const {
+  const textio::TextField* const names[] = {&input_name, &curves_name, &results_name,
+                                            &ph_values_name, &modified_input_name};
+  for (std::size_t a = 0; a < std::size(names); ++a) {
+    for (std::size_t b = a + 1; b < std::size(names); ++b) {
+      if (*names[a] == *names[b]) return true;
+    }
+  }
+  return false;
 }
 
 bool skips_dialogs(const textio::TextField& run_mode) { return first_character(run_mode) == '-'; }

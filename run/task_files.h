@@ -24,6 +24,10 @@ struct TaskFiles {
   // Derives the five names from the trimmed task name, in the order
   // ".tid", ".crv", ".res", ".phv", ".cin"; each is cut at 256 characters.
   void derive_names();
+
+  // Whether two of the five names of the task's files are equal (as the cut
+  // at 256 characters can make them).
+  bool has_equal_names() const;
 };
 
 struct WindowGeometry {
@@ -38,7 +42,7 @@ struct WindowGeometry {
 // Run-mode tests.  The first character "-" leaves out the parameter dialog,
 // the fitting window and the repeat; ":" leaves out the dialog and the
 // repeat; the whole field "-" is batch mode (no plot window).
-bool skips_dialogs(const textio::TextField& run_mode);         // begins with "-"
+bool skips_dialogs(const textio::TextField& run_mode);           // begins with "-"
 bool skips_parameter_dialog(const textio::TextField& run_mode);  // begins with "-" or ":"
 bool is_batch_mode(const textio::TextField& run_mode);           // exactly "-"
 

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "textio/free_form_reader.h"
+#include "textio/input_file.h"
 #include "textio/text_field.h"
 
 namespace quorim::startup {
@@ -12,8 +13,8 @@ using textio::ReadStatus;
 
 int read_startup_settings(StartupSettings& settings, const char* path) {
   settings = StartupSettings{};
-  std::ifstream file(path, std::ios::binary);
-  if (!file.is_open()) return 0;
+  std::ifstream file;
+  if (!textio::open_input_file(file, path)) return 0;
   textio::FreeFormReader reader(file);
   for (int line = 1; line <= 35; ++line) {
     if (reader.skip_line() != ReadStatus::ok) return 36;

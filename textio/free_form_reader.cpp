@@ -21,12 +21,34 @@ bool is_separator(int c) { return is_blank(c) || c == ',' || c == '/' || c == kE
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool equals_ignoring_case(std::string_view text, std::string_view lower_word) {
-  if (text.size() != lower_word.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (lower(text[i]) != lower_word[i]) return false;
+// One line of the input into `line`, without its LF and a CR before it;
+// false when no line is left.  A line longer than kMaxLineLength is passed
+// over to its end and leaves `line` empty, with `overlong` set.
+bool read_line(std::istream& input, std::string& line, bool& overlong) {
+  line.clear();
+  std::streambuf* buffer = input.rdbuf();
+  if (!input.good() || buffer == nullptr) return false;
+  bool any = false;
+  for (int c = buffer->sbumpc(); c != std::char_traits<char>::eof(); c = buffer->sbumpc()) {
+    any = true;
+    if (c == '\n') {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (line.size() > kMaxLineLength) overlong = true;
+      if (overlong) line.clear();
+      return true;
+    }
+    // One character beyond the limit may be the CR of a CR LF.
+    if (line.size() <= kMaxLineLength) {
+      line.push_back(static_cast<char>(c));
+    } else {
+      overlong = true;
+    }
   }
-  return true;
+  input.setstate(std::ios::eofbit);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (line.size() > kMaxLineLength) overlong = true;
+  if (overlong) line.clear();
+  return any;
 }
 
 // Walks the input character by character across lines.  A line, once taken,
@@ -34,20 +56,22 @@ bool equals_ignoring_case(std::string_view text, std::string_view lower_word) {
 // the line, and the next look fetches the following line.
 class Cursor {
  public:
-  Cursor(std::istream& input, std::string& line, std::size_t& pos, bool& open, int& taken)
-      : input_(input), line_(line), pos_(pos), open_(open), taken_(taken) {}
+  Cursor(std::istream& input, std::string& line, std::size_t& pos, bool& open, int& taken,
+         bool& overlong)
+      : input_(input), line_(line), pos_(pos), open_(open), taken_(taken), overlong_(overlong) {}
 
+  // Takes the next line.  An over-long line is taken (to its end) but shows
+  // nothing: the input looks ended until the READ is over.
   bool fetch() {
-    if (!std::getline(input_, line_)) {
+    pos_ = 0;
+    open_ = false;
+    if (overlong_ || !read_line(input_, line_, overlong_)) {
       line_.clear();
-      pos_ = 0;
-      open_ = false;
       return false;
     }
-    if (!line_.empty() && line_.back() == '\r') line_.pop_back();
-    pos_ = 0;
-    open_ = true;
     ++taken_;
+    if (overlong_) return false;
+    open_ = true;
     return true;
   }
 
@@ -100,6 +124,7 @@ class Cursor {
   std::size_t& pos_;
   bool& open_;
   int& taken_;
+  bool& overlong_;
 };
 
 // A value read, of the type of its item (alternatives in the order of ReadItem).
@@ -134,21 +159,10 @@ std::optional<std::int32_t> parse_integer(std::string_view text) {
   return static_cast<std::int32_t>(negative ? -*magnitude : *magnitude);
 }
 
-bool is_nan_text(std::string_view text) {
-  if (text.size() < 3 || !equals_ignoring_case(text.substr(0, 3), "nan")) return false;
-  text.remove_prefix(3);
-  if (text.empty()) return true;
-  if (text.front() != '(' || text.back() != ')') return false;
-  for (char c : text.substr(1, text.size() - 2)) {
-    const bool alnum = is_digit(c) || (lower(c) >= 'a' && lower(c) <= 'z') || c == '_';
-    if (!alnum) return false;
-  }
-  return true;
-}
-
-// A real in any Fortran form: sign, digits with an optional point (at least
-// one digit), then an exponent introduced by E, D or Q and an optional sign,
-// or by a sign alone ("1.5-3" is 1.5e-3); also Inf, Infinity and NaN.
+// A finite real in any Fortran form: sign, digits with an optional point (at
+// least one digit), then an exponent introduced by E, D or Q and an optional
+// sign, or by a sign alone ("1.5-3" is 1.5e-3).  Inf, Infinity, NaN and
+// numbers beyond the range of a double are no value.
 std::optional<double> parse_real(std::string_view text) {
   bool negative = false;
   if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
@@ -156,10 +170,6 @@ std::optional<double> parse_real(std::string_view text) {
     text.remove_prefix(1);
   }
   const double sign = negative ? -1.0 : 1.0;
-  if (equals_ignoring_case(text, "inf") || equals_ignoring_case(text, "infinity")) {
-    return sign * std::numeric_limits<double>::infinity();
-  }
-  if (is_nan_text(text)) return std::copysign(std::numeric_limits<double>::quiet_NaN(), sign);
 
   std::string normal;
   std::size_t i = 0;
@@ -207,9 +217,11 @@ std::optional<double> parse_real(std::string_view text) {
   double value = 0.0;
   const auto result = std::from_chars(normal.data(), normal.data() + normal.size(), value);
   if (result.ec == std::errc::result_out_of_range) {
-    // Beyond the range of a double: infinity when too large, zero when too small.
+    // Beyond the range of a double: no value when too large, zero when too
+    // small.
     const std::int64_t order = exponent + integer_digits - first_significant;
-    value = order > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+    if (order > 0) return std::nullopt;
+    value = 0.0;
   } else if (result.ec != std::errc() || result.ptr != normal.data() + normal.size()) {
     return std::nullopt;
   }
@@ -431,9 +443,10 @@ bool read_one_from_text(const std::string& text, const ReadItem& item) {
   std::size_t pos = 0;
   bool open = false;
   int taken = 0;
-  Cursor cursor(input, line, pos, open, taken);
+  bool overlong = false;
+  Cursor cursor(input, line, pos, open, taken, overlong);
   int values = 0;
-  return ListRead(cursor).run({item}, &values) == ReadStatus::ok && values == 1;
+  return ListRead(cursor).run({item}, &values) == ReadStatus::ok && values == 1 && !overlong;
 }
 
 }  // namespace
@@ -442,22 +455,28 @@ FreeFormReader::FreeFormReader(std::istream& input) : input_(input) {}
 
 ReadStatus FreeFormReader::read(std::initializer_list<ReadItem> items) {
   if (items.size() == 0) return skip_line();
-  Cursor cursor(input_, line_, pos_, line_open_, lines_taken_);
+  Cursor cursor(input_, line_, pos_, line_open_, lines_taken_, overlong_);
   cursor.close_line();  // a READ starts on a new line
   const ReadStatus status = ListRead(cursor).run(items, nullptr);
   cursor.close_line();  // what is left of its last line is passed over
+  if (overlong_) {
+    overlong_ = false;
+    return ReadStatus::bad_value;
+  }
   return status;
 }
 
 ReadStatus FreeFormReader::skip_line() {
   line_open_ = false;
-  if (!next_line()) return ReadStatus::end_of_input;
+  const bool taken = next_line();
+  const bool passed_over = overlong_;
+  overlong_ = false;
   line_open_ = false;
-  return ReadStatus::ok;
+  return taken || passed_over ? ReadStatus::ok : ReadStatus::end_of_input;
 }
 
 bool FreeFormReader::next_line() {
-  return Cursor(input_, line_, pos_, line_open_, lines_taken_).fetch();
+  return Cursor(input_, line_, pos_, line_open_, lines_taken_, overlong_).fetch();
 }
 
 bool read_double_from_text(const std::string& text, double& value) {

@@ -7,9 +7,14 @@
 // and when it is complete the rest of its last line is passed over.  A "/"
 // ends the statement and leaves the items not yet read at their presets; a
 // null value (",,", or "2*") leaves its item at its preset too.  Repeat counts
-// ("3*1.0") are honoured.  A CR before the LF is ignored.
+// ("3*1.0") are honoured.  A CR before the LF is ignored.  A real must be
+// finite: NaN, Inf and numbers beyond the range of a double are values that
+// cannot be read.  A line longer than kMaxLineLength (1 MiB) is a value that
+// cannot be read for the READ that meets it; the reader keeps no more than
+// that of any line.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <istream>
@@ -17,6 +22,8 @@
 #include <variant>
 
 namespace quorim::textio {
+
+inline constexpr std::size_t kMaxLineLength = std::size_t{1} << 20;
 
 enum class ReadStatus {
   ok,            // every item was read, or a "/" ended the record
@@ -37,7 +44,8 @@ class FreeFormReader {
   ReadStatus read(std::initializer_list<ReadItem> items);
 
   // A READ without items: passes over one whole line of the input, whatever
-  // it holds.  Returns end_of_input when there was no line left.
+  // it holds and however long.  Returns end_of_input when there was no line
+  // left.
   ReadStatus skip_line();
 
   // Number of lines of the input taken so far (by reads and skips).
@@ -51,6 +59,7 @@ class FreeFormReader {
   std::size_t pos_ = 0;
   bool line_open_ = false;  // line_ holds the current line, its end not yet taken
   int lines_taken_ = 0;
+  bool overlong_ = false;  // the current READ met a line longer than kMaxLineLength
 };
 
 // Reads one double from a text by the same rules (the whole text is one

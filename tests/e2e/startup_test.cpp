@@ -2,6 +2,7 @@
 // run's name check and its not-found messages.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,8 @@
 
 namespace quorim::testing {
 namespace {
+
+namespace fs = std::filesystem;
 
 const std::vector<std::string> kUsageText = {
     " Quorim v1.32a-20070323",
@@ -98,15 +101,25 @@ TEST_P(ProgramTest, UnreadableRunSettingsLineEndsTheRun) {
   EXPECT_TRUE(is_progress_line(lines[2], ": Task has been finished.")) << lines[2];
 }
 
-TEST_P(ProgramTest, EqualInputAndModifiedInputNamesAreRefused) {
-  TempDir dir;
-  // A TASKNAME of 256 characters cuts every derived name to the same text.
-  const ProgramRun run = run_program(GetParam(), {std::string(256, 'q'), "-"}, dir.path());
-  EXPECT_EQ(run.exit_status, 1);
-  const auto lines = messages_of(GetParam(), run, dir);
-  ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[1], " The name of the original and modified input files cannot be the same!");
-  EXPECT_TRUE(is_progress_line(lines[2], ": Task has been finished.")) << lines[2];
+// Names cut at 256 characters: a TASKNAME of 256 characters gives every
+// name the same text; one of 254 ("d/" and 252 more) gives the curves and
+// the modified input both ".c" while the task input exists as ".t".
+TEST_P(ProgramTest, EqualNamesAfterTheCutAreRefused) {
+  const std::string in_directory = "d/" + std::string(252, 'q');
+  for (const std::string& task_name : {std::string(256, 'q'), in_directory}) {
+    SCOPED_TRACE(task_name.size());
+    TempDir dir;
+    fs::create_directory(dir.path() / "d");
+    fs::copy_file(fs::path(QUORIM_SOURCE_DIR) / "examples" / "hcl_naoh.tid",
+                  dir.path() / (in_directory + ".t"));
+    const ProgramRun run = run_program(GetParam(), {task_name, "-"}, dir.path());
+    EXPECT_EQ(run.exit_status, 1);
+    const auto lines = messages_of(GetParam(), run, dir);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1], " The name of the original and modified input files cannot be the same!");
+    EXPECT_TRUE(is_progress_line(lines[2], ": Task has been finished.")) << lines[2];
+    EXPECT_FALSE(dir.exists(in_directory + ".c"));
+  }
 }
 
 TEST_P(ProgramTest, InteractiveRunWithoutWindowsEndsWithAMessage) {

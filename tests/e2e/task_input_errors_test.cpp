@@ -62,6 +62,17 @@ TEST(TaskInputErrors, EachFaultEndsTheBatchRunWithItsMessage) {
       {join(kHead) + curve() + "1.0 x /\n", " Incorrect syntax in the line of 1. datum."},
       {join(fitted_e0) + curve("0 1 /") + kData + "-0.5 /\n",
        " The E0 and all the shift parameters cannot be fitted together!"},
+      // A number that is not finite is a fault of its record.
+      {task_with_record(1, "NaN /"), " Incorrect syntax for the uncertainty of pHm or Em."},
+      {task_with_record(1, "Inf /"), " Incorrect syntax for the uncertainty of pHm or Em."},
+      {task_with_record(2, "NaN NaN /"), " Incorrect syntax for the uncertainty of V."},
+      {task_with_record(3, "1e400 0 /"), " Incorrect syntax in the line of parameter      pKw."},
+      {join(kHead) + join({"0 /", "-Infinity 0 /"}),
+       " Incorrect syntax in the line of parameter    V0_c1."},
+      {join(kHead) + curve() + "NaN -100 /\n", " Incorrect syntax in the line of 1. datum."},
+      {join(kHead) + curve() + kData + "3.0 1e400 /\n",
+       " Incorrect syntax in the line of 3. datum."},
+      {join(kHead) + curve() + "1.0 -100 nan /\n", " Incorrect syntax in the line of 1. datum."},
   };
 
   for (const FaultCase& c : cases) {

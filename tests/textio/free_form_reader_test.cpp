@@ -39,7 +39,6 @@ struct RealCase {
 };
 
 TEST(FreeFormReader, ReadsRecordsOfReals) {
-  const double inf = std::numeric_limits<double>::infinity();
   const std::vector<RealCase> cases = {
       // The slash keeps the presets of the values not read.
       {"5.0 /\n", {{kOk, 5, -1, 1}}},
@@ -85,8 +84,7 @@ TEST(FreeFormReader, ReadsRecordsOfReals) {
       {"1.5d3 1.5D-3 -2.5q2\n", {{kOk, 1.5e3, 1.5e-3, -250}}},
       {"1.5+3 1.5-3 7e0\n", {{kOk, 1.5e3, 1.5e-3, 7}}},
       {"0.1 -0 1e-310\n", {{kOk, 0.1, 0, 1e-310}}},
-      {"1e400 -1e400 1e-400\n", {{kOk, inf, -inf, 0}}},
-      {"Inf -infinity +INF\n", {{kOk, inf, -inf, inf}}},
+      {"1e-400 -1e-400 1\n", {{kOk, 0, 0, 1}}},
       // A CR before the LF is not part of the line.
       {"1 2 3\r\n4 5 6\r\n", {{kOk, 1, 2, 3}, {kOk, 4, 5, 6}}},
       {"5.0 /\r\n\r\n1 2\r\n3\r\n", {{kOk, 5, -1, 1}, {kOk, 1, 2, 3}}},
@@ -108,8 +106,23 @@ TEST(FreeFormReader, ReadsRecordsOfReals) {
       {"1;2;3\n", {{kBad, -1, -1, 1}}},
       {"1.5x\n", {{kBad, -1, -1, 1}}},
       {"0x10\n", {{kBad, -1, -1, 1}}},
+      // Numbers that are not finite cannot be read.
+      {"1e400 2 3\n", {{kBad, -1, -1, 1}}},
+      {"1 -1e400 3\n", {{kBad, 1, -1, 1}}},
+      {"Inf 2 3\n", {{kBad, -1, -1, 1}}},
+      {"1 2 -infinity\n", {{kBad, 1, 2, 1}}},
+      {"NaN\n", {{kBad, -1, -1, 1}}},
+      {"3*nan\n", {{kBad, -1, -1, 1}}},
+      {"nan(0x) 1 1\n", {{kBad, -1, -1, 1}}},
       // A bad value ends the read; the next read starts on the next line.
       {"1 x 3\n4 5 6\n", {{kBad, 1, -1, 1}, {kOk, 4, 5, 6}}},
+      // So does a line longer than 1 MiB, of which nothing is read; a line
+      // of 1 MiB (before its CR LF) is read.
+      {"1 " + std::string(kMaxLineLength, ' ') + "2 3\n4 5 6\n",
+       {{kBad, -1, -1, 1}, {kOk, 4, 5, 6}}},
+      {"1\n" + std::string(kMaxLineLength + 1, ' ') + "\n4 5 6\n",
+       {{kBad, 1, -1, 1}, {kOk, 4, 5, 6}}},
+      {"1 2 3" + std::string(kMaxLineLength - 5, ' ') + "\r\n", {{kOk, 1, 2, 3}}},
   };
   for (const RealCase& test : cases) {
     SCOPED_TRACE(show(test.input));
@@ -125,19 +138,6 @@ TEST(FreeFormReader, ReadsRecordsOfReals) {
     double a = -1;
     EXPECT_EQ(reader.read({&a}), kEnd);
   }
-}
-
-TEST(FreeFormReader, ReadsNotANumber) {
-  for (const char* text : {"NaN", "-nan", "nan(0x)", "3*nan"}) {
-    SCOPED_TRACE(text);
-    double value = 0;
-    std::istringstream input(text);
-    EXPECT_EQ(FreeFormReader(input).read({&value}), kOk);
-    EXPECT_TRUE(std::isnan(value));
-  }
-  double value = 0;
-  std::istringstream input("nanx\n");
-  EXPECT_EQ(FreeFormReader(input).read({&value}), kBad);
 }
 
 // A parameter record: a real value and an integer fit flag, preset 0, 0.
@@ -283,7 +283,8 @@ TEST(FreeFormReader, CountsLinesAsRecordsContinueAndEmptyLinesPass) {
 }
 
 TEST(FreeFormReader, ReadWithoutItemsPassesOverOneLine) {
-  std::istringstream input("1 2 3\n\n7\n");
+  // Passed over, a line of any length is no fault.
+  std::istringstream input("1 2 3\n" + std::string(3 * kMaxLineLength, 'x') + "\n7\n");
   FreeFormReader reader(input);
   EXPECT_EQ(reader.read({}), kOk);
   EXPECT_EQ(reader.read({}), kOk);
