@@ -4,10 +4,13 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "bench/fit_library.h"
 #include "bench/ten_curve_task.h"
+#include "model/datum_pool.h"
 #include "run/fit_driver.h"
 
 namespace quorim::bench {
@@ -19,8 +22,16 @@ double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// The fit's threads for the model: the argument, through the variable the
+// fit driver reads.
+void use_threads(benchmark::State& state) {
+  setenv("QUORIM_FIT_THREADS", std::to_string(state.range(0)).c_str(), 1);
+  state.counters["threads"] = static_cast<double>(state.range(0));
+}
+
 void BM_WholeFit(benchmark::State& state) {
   start_library();
+  use_threads(state);
   TenCurveTask task;
   for (auto _ : state) {
     task.reset();
@@ -28,23 +39,33 @@ void BM_WholeFit(benchmark::State& state) {
   }
   state.counters["info"] = task.run().controls.info;
 }
-BENCHMARK(BM_WholeFit)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_WholeFit)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 // What the model did in the fit's child, brought back with the model's memory.
 struct ModelTime {
   double seconds = 0.0;
   double calls[3] = {0, 0, 0};  // IDEVAL 1, 10, 100
+  double reused_values = 0;     // derivative calls that took the latest values
 };
 
 // The same fit with the model timed.
 void BM_WholeFitShares(benchmark::State& state) {
   start_library();
+  use_threads(state);
   TenCurveTask task;
   run::RunContext& run = task.run();
   const std::int32_t n = run.data.n_data;
 
   ModelTime timing;
-  model::TitrationModel titration_model(run.model, run.curve_of);
+  model::TitrationModel titration_model(run.model, run.curve_of, model::fit_thread_count());
   const odrpack::ModelRoutine timed =
       [&](std::int32_t n_, std::int32_t m, std::int32_t np, std::int32_t nq, std::int32_t ldn,
           std::int32_t ldm, std::int32_t ldnp, const double* beta, const double* xplusd,
@@ -55,6 +76,7 @@ void BM_WholeFitShares(benchmark::State& state) {
                                  ideval, f, fjacb, fjacd, istop);
         timing.seconds += seconds_since(start);
         timing.calls[ideval == 1 ? 0 : ideval == 10 ? 1 : 2] += 1;
+        timing.reused_values = static_cast<double>(titration_model.reused_value_calls());
       };
   const odrpack::SharedRegion model_writes[] = {{&run.model, sizeof run.model},
                                                 {&timing, sizeof timing}};
@@ -78,8 +100,15 @@ void BM_WholeFitShares(benchmark::State& state) {
   state.counters["calls_values"] = timing.calls[0];
   state.counters["calls_dbeta"] = timing.calls[1];
   state.counters["calls_dx"] = timing.calls[2];
+  state.counters["reused_values"] = timing.reused_values;
 }
-BENCHMARK(BM_WholeFitShares)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_WholeFitShares)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 }  // namespace
 }  // namespace quorim::bench

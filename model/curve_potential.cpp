@@ -1,5 +1,6 @@
 #include "model/curve_potential.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "model/parameter_table.h"
@@ -25,6 +26,226 @@ double water_root(double th, double kw) {
   return 2.0 * kw / (root - th);
 }
 
+// The proton balance f(m) = m (m + nA(m) TA + nC(m) TC - TH) - Kw of one
+// datum, whose root is the free [H+].
+struct Balance {
+  double th, ta, tc, kw, k1, b2;
+  const double* beta;
+  std::int32_t n_acid;
+
+  double operator()(double m) const {
+    const double n_a = mean_protonation(m, beta, n_acid);
+    const double n_c = (k1 * m + 2.0 * b2 * m * m) / (1.0 + k1 * m + b2 * m * m);
+    return m * (m + n_a * ta + n_c * tc - th) - kw;
+  }
+};
+
+// (upper - lower) / upper > kBracketTolerance, with the division left to
+// the last iterations: a width above kClearlyWide times upper gives a
+// quotient above the tolerance whatever the rounding.
+constexpr double kClearlyWide = 1.000001e-14;
+bool still_wide(double lower, double upper) {
+  const double width = upper - lower;
+  return width > kClearlyWide * upper || width / upper > kBracketTolerance;
+}
+
+// The state of the bisection before an iteration.
+struct Bracket {
+  double lower, upper, lower_value;
+  int iteration;
+};
+
+// The bisection: halve the bracket at its midpoint m while its relative
+// width exceeds the tolerance; the root is the last midpoint.  value_at(m)
+// gives f(m), or any number of its sign.
+template <class Value>
+double bisect_from(Bracket k, const Value& value_at) {
+  double m = k.lower;
+  for (; k.iteration < kMaxBisections; ++k.iteration) {
+    m = (k.lower + k.upper) / 2.0;
+    const double value = value_at(m);
+    if (value == 0.0) break;  // m is the root itself
+    // Opposite signs, compared directly: their product can underflow to 0.
+    if ((k.lower_value < 0.0 && value > 0.0) || (k.lower_value > 0.0 && value < 0.0)) {
+      k.upper = m;
+    } else {
+      k.lower = m;
+      k.lower_value = value;
+    }
+    if (!still_wide(k.lower, k.upper)) break;
+  }
+  return m;
+}
+
+// From [0, upper], where f(0) = -kw.
+template <class Value>
+double bisect(double kw, double upper, const Value& value_at) {
+  return bisect_from(Bracket{0.0, upper, -kw, 0}, value_at);
+}
+
+// The same midpoints without evaluating the balance at most of them.
+//
+// The computed f(m) differs from the exact balance of the same totals and
+// constants by at most 4n + 8 roundings of relative size 2^-53 (n acid
+// constants; 14 for the carbonate alone) times
+// M(m) = m (m + nA TA + nC TC + |TH|) + Kw, plus kUnderflow for products
+// that fall below the normal doubles; R(n), twice those roundings, bounds
+// it.  With TA, TC and the constants not negative, m + nA TA + nC TC grows
+// with m (nA and nC do), so f(m) + R M(m) + kUnderflow = m G(m) - c with G
+// increasing and c > 0: negative at some a, it is negative at every m below
+// a, and so is the computed f(m) there.  Likewise f(m) - R M(m) - kUnderflow,
+// positive at some b, is positive above b, and so is the computed f(m).
+// The midpoints outside (a, b) take their signs from there; those inside
+// are evaluated as the bisection evaluates them, so every bound moves as it
+// would and the last midpoint is the same double.
+double rounding_bound(std::int32_t n_acid) { return 2.0 * std::max(4 * n_acid + 8, 14) * 0x1p-53; }
+constexpr double kUnderflow = 1e-280;
+// Ranges within which those bounds hold: no product overflows and the
+// underflows stay far below Kw.
+constexpr double kLargestTotal = 1e3;
+constexpr double kLargestConstant = 1e150;
+constexpr double kSmallestKw = 1e-200;
+
+// The balance with its derivative with respect to ln m, for the search of
+// the root: psi(m) = f(m) / m and m psi'(m) = m + Kw / m + TA varA + TC varC,
+// varA and varC the variances of the number of bound protons.
+struct Slope {
+  double psi, dpsi;
+};
+
+Slope balance_slope(const Balance& b, double m) {
+  double t = 0.0, u = 0.0, w = 0.0;
+  for (std::int32_t j = b.n_acid; j >= 1; --j) {
+    t = b.beta[j - 1] + m * t;
+    u = j * b.beta[j - 1] + m * u;
+    w = j * j * b.beta[j - 1] + m * w;
+  }
+  const double d_a = 1.0 + m * t;
+  const double n_a = m * u / d_a;
+  const double var_a = std::max(m * w / d_a - n_a * n_a, 0.0);
+  const double d_c = 1.0 + b.k1 * m + b.b2 * m * m;
+  const double n_c = (b.k1 * m + 2.0 * b.b2 * m * m) / d_c;
+  const double var_c = std::max((b.k1 * m + 4.0 * b.b2 * m * m) / d_c - n_c * n_c, 0.0);
+  const double free_oh = b.kw / m;
+  return {m + n_a * b.ta + n_c * b.tc - b.th - free_oh, m + free_oh + b.ta * var_a + b.tc * var_c};
+}
+
+// Newton's method on psi in ln m, kept inside a bracket that it narrows and
+// halved geometrically where a step would leave it.  Its result only
+// chooses where the bisection evaluates.  slope: at the last step.
+double estimate_root(const Balance& b, double lower, double upper, double start, Slope& s) {
+  double m = start > lower && start < upper ? start : std::sqrt(lower * upper);
+  double previous_step = HUGE_VAL;
+  for (int iteration = 0; iteration < 60; ++iteration) {
+    s = balance_slope(b, m);
+    if (s.psi == 0.0) return m;
+    if (s.psi < 0.0) {
+      lower = m;
+    } else {
+      upper = m;
+    }
+    const double step = s.psi / s.dpsi;
+    const double size = std::fabs(step);
+    // Converged, or down to the noise of the rounding.
+    if (size < 1e-15 || (size < 1e-10 && size > 0.5 * previous_step)) return m - m * step;
+    double next = size < 1e-8 ? m - m * step : m * std::exp(-step);
+    if (next > lower && next < upper) {
+      previous_step = size;
+    } else {
+      next = std::sqrt(lower * upper);
+      previous_step = HUGE_VAL;
+    }
+    m = next;
+  }
+  return m;
+}
+
+// The computed balance at m with the bound of its rounding, as signs that
+// hold for the computed balance at every m beyond: -1 below the root, +1
+// above it, 0 when the bound does not decide.  Two shares of the bound take
+// the exact balance at m and the margin beyond it; the third the rounding
+// of M and of the test.
+int certain_sign(const Balance& b, double m) {
+  const double n_a = mean_protonation(m, b.beta, b.n_acid);
+  const double n_c = (b.k1 * m + 2.0 * b.b2 * m * m) / (1.0 + b.k1 * m + b.b2 * m * m);
+  const double magnitude = m * (m + n_a * b.ta + n_c * b.tc + std::fabs(b.th)) + b.kw;
+  const double slack = 3.0 * (rounding_bound(b.n_acid) * magnitude + kUnderflow);
+  const double value = b(m);
+  if (value + slack < 0.0) return -1;
+  if (value - slack > 0.0) return 1;
+  return 0;
+}
+
+// The bisection with the computed balance known to be negative at every
+// midpoint up to a and positive from c on (a < c).  Until a midpoint falls
+// between them, each one moves a bound as its evaluation would, and the
+// lower value keeps the sign it starts with; from there on the bisection
+// goes on as itself, with the known signs.
+double bisect_beyond(const Balance& b, double upper, double a, double c, int& evaluations) {
+  double lower = 0.0;
+  int iteration = 0;
+  for (; iteration < kMaxBisections; ++iteration) {
+    const double m = (lower + upper) / 2.0;
+    if (m > a && m < c) break;
+    const bool above = m >= c;
+    upper = above ? m : upper;
+    lower = above ? lower : m;
+    if (!still_wide(lower, upper)) return m;
+  }
+  return bisect_from(Bracket{lower, upper, -b.kw, iteration}, [&](double m) {
+    if (m <= a) return -1.0;
+    if (m >= c) return 1.0;
+    ++evaluations;
+    return b(m);
+  });
+}
+
+bool within_bounds(const Balance& b, double upper) {
+  if (!(b.kw >= kSmallestKw && b.kw <= 1.0 && upper <= kLargestTotal + 1.0)) return false;
+  if (!(std::fabs(b.th) <= kLargestTotal && b.ta >= 0.0 && b.ta <= kLargestTotal && b.tc >= 0.0 &&
+        b.tc <= kLargestTotal)) {
+    return false;
+  }
+  auto constant_ok = [](double k) { return k >= 0.0 && k <= kLargestConstant; };
+  if (!constant_ok(b.k1) || !constant_ok(b.b2)) return false;
+  for (std::int32_t j = 0; j < b.n_acid; ++j) {
+    if (!constant_ok(b.beta[j])) return false;
+  }
+  return b.n_acid <= kAcidCapacity;
+}
+
+// The bisection's result by the shortcut above, or by the bisection itself
+// where the bounds do not hold.
+RootSearch solve_balance(const Balance& b, double upper, double hint) {
+  int evaluations = 0;
+  if (within_bounds(b, upper)) {
+    // A lower end where psi < 0: Kw / m exceeds m + 9 TA + 2 TC + |TH| there.
+    const double floor = b.kw / (upper + 9.0 * b.ta + 2.0 * b.tc + std::fabs(b.th));
+    const double start = hint > 0.0 ? hint : water_root(b.th, b.kw);
+    Slope s{0.0, 0.0};
+    const double root = estimate_root(b, floor, upper, start, s);
+    // Relative distance from the root within which the rounding can decide
+    // the sign of the computed balance.
+    double width = 4.0 * rounding_bound(b.n_acid) *
+                       (root + b.ta * mean_protonation(root, b.beta, b.n_acid) + 2.0 * b.tc +
+                        std::fabs(b.th) + b.kw / root) /
+                       s.dpsi +
+                   1e-15;
+    for (int attempt = 0; attempt < 8 && width < 0.5; ++attempt, width *= 16.0) {
+      const double a = root - root * width;
+      const double c = root + root * width;
+      if (certain_sign(b, a) < 0 && certain_sign(b, c) > 0) {
+        return {bisect_beyond(b, upper, a, c, evaluations), true, evaluations};
+      }
+    }
+  }
+  const double h = bisect(b.kw, upper, [&](double m) {
+    ++evaluations;
+    return b(m);
+  });
+  return {h, false, evaluations};
+}
+
 }  // namespace
 
 double mean_protonation(double h, const double* beta, std::int32_t n) {
@@ -38,12 +259,23 @@ double mean_protonation(double h, const double* beta, std::int32_t n) {
   return h * u / (1.0 + h * t);
 }
 
+RootSearch search_balance_root(const PotentialInputs& in, double th, double ta, double tc,
+                               double hint) {
+  const Balance balance{th, ta, tc, in.kw, in.k1_co3, in.b2_co3, in.beta_a, in.n_acid};
+  const double upper = th > 0.0 ? std::sqrt(in.kw) + th : std::sqrt(in.kw);
+  return solve_balance(balance, upper, hint);
+}
+
+double balance_root(const PotentialInputs& in, double th, double ta, double tc, double hint) {
+  return search_balance_root(in, th, ta, tc, hint).h;
+}
+
 PotentialInputs inputs_of(const ModelState& state) {
   return {state.par.data(),    state.kw,        state.k1_co3, state.b2_co3,
           state.beta_a.data(), state.nh.data(), state.n_acid};
 }
 
-Potential potential(const PotentialInputs& in, double x, std::int32_t c, double /*hint*/) {
+Potential potential(const PotentialInputs& in, double x, std::int32_t c, double hint) {
   const double* par = in.par;
   const double v0 = par[slot::V0(c) - 1];
   const double th0 = par[slot::TH0(c) - 1];
@@ -60,34 +292,7 @@ Potential potential(const PotentialInputs& in, double x, std::int32_t c, double 
 
   double h;
   if (ta > kNegligibleTotal || tc > kNegligibleTotal) {
-    const double k1 = in.k1_co3;
-    const double b2 = in.b2_co3;
-    const double* beta = in.beta_a;
-    const std::int32_t n_acid = in.n_acid;
-    // Proton balance; its root is the free [H+].
-    auto balance = [&](double m) {
-      const double n_a = mean_protonation(m, beta, n_acid);
-      const double n_c = (k1 * m + 2.0 * b2 * m * m) / (1.0 + k1 * m + b2 * m * m);
-      return m * (m + n_a * ta + n_c * tc - th) - kw;
-    };
-    double lower = 0.0;
-    double lower_value = -kw;
-    double upper = th > 0.0 ? std::sqrt(kw) + th : std::sqrt(kw);
-    double m = lower;
-    for (int iteration = 0; iteration < kMaxBisections; ++iteration) {
-      m = (lower + upper) / 2.0;
-      const double value = balance(m);
-      if (value == 0.0) break;  // m is the root itself
-      // Opposite signs, compared directly: their product can underflow to 0.
-      if ((lower_value < 0.0 && value > 0.0) || (lower_value > 0.0 && value < 0.0)) {
-        upper = m;
-      } else {
-        lower = m;
-        lower_value = value;
-      }
-      if (!((upper - lower) / upper > kBracketTolerance)) break;
-    }
-    h = m;
+    h = balance_root(in, th, ta, tc, hint);
   } else {
     h = water_root(th, kw);
   }

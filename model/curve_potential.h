@@ -26,6 +26,23 @@ struct PotentialInputs {
 
 PotentialInputs inputs_of(const ModelState& state);
 
+// The free [H+] from the proton balance with the totals th, ta and tc of
+// protons, weak acid and carbonate: the last midpoint of the bisection of
+// the balance on [0, sqrt(Kw) + max(th, 0)].  hint as for potential.
+double balance_root(const PotentialInputs& in, double th, double ta, double tc, double hint = 0.0);
+
+// The same root with how it was found: the bisection's midpoints follow
+// from a close estimate of the root and the bounds of the rounding, and the
+// balance is evaluated only at those within rounding distance of the root
+// (shortcut), or at every midpoint where those bounds do not hold.
+struct RootSearch {
+  double h;
+  bool shortcut;
+  int evaluations;  // of the balance at midpoints
+};
+RootSearch search_balance_root(const PotentialInputs& in, double th, double ta, double tc,
+                               double hint = 0.0);
+
 // The measured quantity of one datum with the free [H+] and its log10.
 struct Potential {
   double value;
