@@ -166,7 +166,7 @@ struct Arguments {
 };
 
 // Runs the library in the child and writes its answer into the block.
-ChildState run_in_child(const Arguments& a, const detail::FitProcess& files, SharedBlock& block) {
+ChildState run_in_child(const Arguments& a, const detail::FitProcess& process, SharedBlock& block) {
   SharedBlock::Header* header = block.header();
   try {
     py::module_ wrapper = py::module_::import("scipy.odr.__odrpack");
@@ -182,8 +182,8 @@ ChildState run_in_child(const Arguments& a, const detail::FitProcess& files, Sha
     options["ifixb"] = column_view(a.ifixb, p.np, 1, p.np, owner);
     options["job"] = a.job;
     options["iprint"] = a.report ? a.iprint : 0;
-    options["errfile"] = files.errors();
-    if (a.report) options["rptfile"] = files.report();
+    options["errfile"] = process.errors();
+    if (a.report) options["rptfile"] = process.report();
     options["ndigit"] = a.ndigit;
     options["taufac"] = a.taufac;
     options["sstol"] = a.sstol;
@@ -240,8 +240,8 @@ void silence_console() {
 
 // Why a fit whose process ended in that state gave nothing; empty for an
 // answer.
-std::string failure(ChildState state, int signal) {
-  if (signal != 0) return "the fit process was killed by signal " + std::to_string(signal);
+std::string failure(ChildState state, int end_signal) {
+  if (end_signal != 0) return "the fit process was killed by signal " + std::to_string(end_signal);
   switch (state) {
     case ChildState::result:
     case ChildState::no_result:
@@ -278,8 +278,8 @@ void dodrc(const ModelRoutine& fcn, std::int32_t n, std::int32_t m, std::int32_t
 
   std::string why;
   if (!library_available(why)) throw FitNotCarriedOut(why);
-  detail::FitProcess files;
-  if (!files.ready()) throw FitNotCarriedOut("no temporary directory");
+  detail::FitProcess process;
+  if (!process.ready()) throw FitNotCarriedOut("no temporary directory");
   SharedBlock block(np, lwork, liwork, model_writes);
   if (!block.ready()) throw FitNotCarriedOut("no memory for the answer of the fit process");
   const bool report = lunrpt != 0 && detail::report_unit_connected(lunrpt);
@@ -289,11 +289,11 @@ void dodrc(const ModelRoutine& fcn, std::int32_t n, std::int32_t m, std::int32_t
 
   std::fflush(nullptr);
   PyOS_BeforeFork();
-  const pid_t child = files.start();
+  const pid_t child = process.start();
   if (child == 0) {
     PyOS_AfterFork_Child();
     silence_console();
-    const ChildState state = run_in_child(args, files, block);
+    const ChildState state = run_in_child(args, process, block);
     for (std::size_t k = 0; k < model_writes.size(); ++k) {
       std::memcpy(block.region(k), model_writes[k].data, model_writes[k].bytes);
     }
@@ -304,11 +304,11 @@ void dodrc(const ModelRoutine& fcn, std::int32_t n, std::int32_t m, std::int32_t
   PyOS_AfterFork_Parent();
   if (child < 0) throw FitNotCarriedOut("the fit process could not be started");
 
-  const int signal = files.wait();
+  const int end_signal = process.wait();
   const ChildState state = static_cast<ChildState>(block.header()->state.load());
-  if (lunerr != 0) detail::append_to_report_unit(lunerr, files.errors());
-  if (report) detail::append_to_report_unit(lunrpt, files.report());
-  const std::string failed = failure(state, signal);
+  if (lunerr != 0) detail::append_to_report_unit(lunerr, process.errors());
+  if (report) detail::append_to_report_unit(lunrpt, process.report());
+  const std::string failed = failure(state, end_signal);
   if (!failed.empty()) throw FitNotCarriedOut(failed);
 
   if (state == ChildState::result) {
