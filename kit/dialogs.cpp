@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kit/kit_util.h"
+#include "kit/main_loop.h"
 #include "kit/screen.h"
 
 namespace quorim::kit {
@@ -19,6 +20,7 @@ constexpr int kCharWidth = 8;    // pixels of one character unit of widths and s
 constexpr int kLineHeight = 18;  // pixels of one line of a text box or list
 constexpr std::size_t kMaxLine = 256;
 constexpr const char* kIdKey = "quorim-widget-id";
+constexpr unsigned kShowGuardMs = 2000;  // longest wait for a window to show
 
 std::string with_line_breaks(std::string_view text) {
   std::string out(text);
@@ -96,7 +98,159 @@ struct Dialogs::Widget {
 struct Dialogs::Window {
   GtkWidget* window = nullptr;
   std::map<int, Widget> widgets;
+  std::function<void()> close_request;                            // none: the close box quits
   std::optional<std::pair<int, int>> child_position, child_size;  // next child of a form
+};
+
+struct Dialogs::Signals {
+  static Dialogs* of(gpointer data) { return static_cast<Dialogs*>(data); }
+
+  static void clicked(GtkButton* button, gpointer data) {
+    Dialogs* self = of(data);
+    const int id = id_of(GTK_WIDGET(button));
+    if (!self->window_) return;
+    const auto it = self->window_->widgets.find(id);
+    if (it == self->window_->widgets.end()) return;
+    const Kind kind = it->second.kind;
+    if (kind == Kind::quit) {
+      self->quit();
+      return;
+    }
+    self->commit_edits_except(id);
+    if (!self->window_) return;
+    Widget& widget = self->window_->widgets[id];
+    switch (kind) {
+      case Kind::ok:
+        self->state_ = State::closed_ok;
+        break;
+      case Kind::command: {
+        GError* error = nullptr;
+        const std::string command = widget.command;
+        if (!g_spawn_command_line_async(command.c_str(), &error)) {
+          g_clear_error(&error);
+          self->show_message_box("Command '" + command + "' failed!");
+        }
+        self->call_back(id);
+        break;
+      }
+      case Kind::file: {
+        const std::string chosen = choose_file(GTK_WINDOW(self->window_->window), widget.mask);
+        if (!chosen.empty()) {
+          self->swgtxt(id, chosen);
+          self->call_back(id);
+        }
+        break;
+      }
+      default:
+        self->call_back(id);
+        break;
+    }
+  }
+
+  // The file-open dialog, opened in the working directory; the chosen name,
+  // or empty when none was chosen.
+  static std::string choose_file(GtkWindow* parent, const std::string& mask) {
+    GtkWidget* chooser =
+        gtk_file_chooser_dialog_new("Open File", parent, GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel",
+                                    GTK_RESPONSE_CANCEL, "_Open", GTK_RESPONSE_ACCEPT, nullptr);
+    if (gchar* here = g_get_current_dir()) {
+      gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), here);
+      g_free(here);
+    }
+    if (!mask.empty()) {
+      GtkFileFilter* filter = gtk_file_filter_new();
+      gtk_file_filter_set_name(filter, mask.c_str());
+      gtk_file_filter_add_pattern(filter, case_blind_pattern(mask).c_str());
+      gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), filter);
+      GtkFileFilter* all = gtk_file_filter_new();
+      gtk_file_filter_set_name(all, "*");
+      gtk_file_filter_add_pattern(all, "*");
+      gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), all);
+    }
+    std::string chosen;
+    if (gtk_dialog_run(GTK_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT) {
+      if (gchar* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser))) {
+        chosen = name;
+        g_free(name);
+      }
+    }
+    gtk_widget_destroy(chooser);
+    return chosen;
+  }
+
+  static void toggled(GtkToggleButton* button, gpointer data) {
+    of(data)->call_back(id_of(GTK_WIDGET(button)));
+  }
+
+  // GTK selects a clicked row before the field that had the focus loses it:
+  // the field's text goes to its callback first, and the clicked row stays
+  // selected whatever that callback selected.
+  static void row_selected(GtkListBox* list, GtkListBoxRow* row, gpointer data) {
+    Dialogs* self = of(data);
+    if (!row || self->quiet_ || !self->window_) return;
+    const int id = id_of(GTK_WIDGET(list));
+    const int index = gtk_list_box_row_get_index(row);
+    self->commit_edits_except(id);
+    if (!self->window_ || !self->window_->widgets.count(id)) return;
+    if (GtkListBoxRow* clicked = gtk_list_box_get_row_at_index(list, index)) {
+      const bool quiet = std::exchange(self->quiet_, true);
+      gtk_list_box_select_row(list, clicked);
+      self->quiet_ = quiet;
+    }
+    self->call_back(id);
+  }
+
+  static void entry_changed(GtkEditable* entry, gpointer data) {
+    Dialogs* self = of(data);
+    if (self->quiet_ || !self->window_) return;
+    const auto it = self->window_->widgets.find(id_of(GTK_WIDGET(entry)));
+    if (it != self->window_->widgets.end()) it->second.edited = true;
+  }
+
+  static void entry_activate(GtkEntry* entry, gpointer data) {
+    Dialogs* self = of(data);
+    if (!self->window_) return;
+    const int id = id_of(GTK_WIDGET(entry));
+    const auto it = self->window_->widgets.find(id);
+    if (it == self->window_->widgets.end() || !it->second.edited) return;
+    it->second.edited = false;
+    self->call_back(id);
+  }
+
+  static gboolean entry_focus_out(GtkWidget* entry, GdkEventFocus*, gpointer data) {
+    entry_activate(GTK_ENTRY(entry), data);
+    return FALSE;
+  }
+
+  static gboolean painted(GtkWidget*, cairo_t*, gpointer flag) {
+    *static_cast<bool*>(flag) = true;
+    return FALSE;
+  }
+
+  static gboolean delete_event(GtkWidget*, GdkEvent*, gpointer data) {
+    Dialogs* self = of(data);
+    if (self->window_ && self->window_->close_request) {
+      const std::function<void()> handler = self->window_->close_request;
+      handler();
+    } else {
+      self->quit();
+    }
+    return TRUE;  // the window goes with `wgfin`
+  }
+
+  static void menu_ok(GtkMenuItem*, gpointer data) {
+    Dialogs* self = of(data);
+    if (!self->window_) return;
+    self->commit_edits_except(0);
+    if (self->window_) self->state_ = State::closed_ok;
+  }
+
+  static void menu_quit(GtkMenuItem*, gpointer data) { of(data)->quit(); }
+
+  static void menu_help(GtkMenuItem*, gpointer data) {
+    Dialogs* self = of(data);
+    self->show_message_box(self->help_);
+  }
 };
 
 Dialogs::Dialogs(DialogHooks hooks) : hooks_(std::move(hooks)) {
@@ -244,7 +398,7 @@ int Dialogs::wgini(std::string_view layout) {
   gtk_window_set_title(GTK_WINDOW(window), title_.c_str());
   if (position_) gtk_window_move(GTK_WINDOW(window), position_->first, position_->second);
   if (size_) gtk_window_set_default_size(GTK_WINDOW(window), size_->first, size_->second);
-  g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), this);
+  g_signal_connect(window, "delete-event", G_CALLBACK(Signals::delete_event), this);
 
   GtkWidget* outer = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_container_add(GTK_CONTAINER(window), outer);
@@ -265,14 +419,14 @@ int Dialogs::wgini(std::string_view layout) {
     };
     if (menu_ok_ || menu_quit_) {
       GtkWidget* file = menu("File");
-      if (menu_ok_) entry(file, "OK", G_CALLBACK(on_menu_ok));
-      if (menu_quit_) entry(file, "Quit", G_CALLBACK(on_menu_quit));
+      if (menu_ok_) entry(file, "OK", G_CALLBACK(Signals::menu_ok));
+      if (menu_quit_) entry(file, "Quit", G_CALLBACK(Signals::menu_quit));
     }
-    if (menu_help_) entry(menu("Help"), "Help", G_CALLBACK(on_menu_help));
+    if (menu_help_) entry(menu("Help"), "Help", G_CALLBACK(Signals::menu_help));
     gtk_box_pack_start(GTK_BOX(outer), bar, FALSE, FALSE, 0);
   }
   GtkWidget* base = kind == Layout::form
-                        ? gtk_fixed_new()
+                        ? gtk_grid_new()
                         : gtk_box_new(kind == Layout::vertical ? GTK_ORIENTATION_VERTICAL
                                                                : GTK_ORIENTATION_HORIZONTAL,
                                       0);
@@ -321,10 +475,16 @@ int Dialogs::add(int parent, Kind kind, GtkWidget* outer, GtkWidget* inner,
   }
   switch (base->layout) {
     case Layout::form: {
+      // Children of a form share one cell, each offset by its margins; one
+      // holding a list also takes the form's free height.
       const auto [x, y] = window_->child_position.value_or(std::pair{0, 0});
       if (window_->child_size)
         gtk_widget_set_size_request(outer, window_->child_size->first, window_->child_size->second);
-      gtk_fixed_put(GTK_FIXED(base->inner), outer, x, y);
+      gtk_widget_set_margin_start(outer, std::max(0, x));
+      gtk_widget_set_margin_top(outer, std::max(0, y));
+      gtk_widget_set_halign(outer, GTK_ALIGN_START);
+      gtk_widget_set_valign(outer, GTK_ALIGN_FILL);
+      gtk_grid_attach(GTK_GRID(base->inner), outer, 0, 0, 1, 1);
       window_->child_position.reset();
       window_->child_size.reset();
       break;
@@ -349,7 +509,7 @@ int Dialogs::wgbas(int parent, std::string_view layout) {
   const Layout kind = layout_of(layout, "wgbas");
   GtkWidget* base =
       kind == Layout::form
-          ? gtk_fixed_new()
+          ? gtk_grid_new()
           : gtk_box_new(
                 kind == Layout::vertical ? GTK_ORIENTATION_VERTICAL : GTK_ORIENTATION_HORIZONTAL,
                 static_cast<int>(
@@ -363,8 +523,10 @@ int Dialogs::wgbas(int parent, std::string_view layout) {
 int Dialogs::add_button(int parent, Kind kind, std::string_view label, std::string_view operation) {
   GtkWidget* button = gtk_button_new_with_label(std::string(label).c_str());
   apply_width(button);
+  // A push button leaves the keyboard focus where it was.
+  if (kind == Kind::push) gtk_widget_set_focus_on_click(button, FALSE);
   const int id = add(parent, kind, button, button, operation);
-  if (id > 0) g_signal_connect(button, "clicked", G_CALLBACK(on_clicked), this);
+  if (id > 0) g_signal_connect(button, "clicked", G_CALLBACK(Signals::clicked), this);
   return id;
 }
 
@@ -382,7 +544,7 @@ int Dialogs::wgcmd(int parent, std::string_view label, std::string_view command)
   const int id = add(parent, Kind::command, button, button, "wgcmd");
   if (id > 0) {
     window_->widgets[id].command = command;
-    g_signal_connect(button, "clicked", G_CALLBACK(on_clicked), this);
+    g_signal_connect(button, "clicked", G_CALLBACK(Signals::clicked), this);
   }
   return id;
 }
@@ -401,10 +563,10 @@ int Dialogs::wgfil(int parent, std::string_view label, std::string_view file,
   if (id > 0) {
     window_->widgets[id].mask = mask;
     g_object_set_data(G_OBJECT(button), kIdKey, GINT_TO_POINTER(id));
-    g_signal_connect(button, "clicked", G_CALLBACK(on_clicked), this);
-    g_signal_connect(entry, "changed", G_CALLBACK(on_entry_changed), this);
-    g_signal_connect(entry, "activate", G_CALLBACK(on_entry_activate), this);
-    g_signal_connect(entry, "focus-out-event", G_CALLBACK(on_entry_focus_out), this);
+    g_signal_connect(button, "clicked", G_CALLBACK(Signals::clicked), this);
+    g_signal_connect(entry, "changed", G_CALLBACK(Signals::entry_changed), this);
+    g_signal_connect(entry, "activate", G_CALLBACK(Signals::entry_activate), this);
+    g_signal_connect(entry, "focus-out-event", G_CALLBACK(Signals::entry_focus_out), this);
   }
   return id;
 }
@@ -457,6 +619,7 @@ int Dialogs::wglis(int parent, std::string_view items, int selected) {
                                  GTK_POLICY_AUTOMATIC);
   gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(scrolled), GTK_SHADOW_IN);
   gtk_scrolled_window_set_min_content_height(GTK_SCROLLED_WINDOW(scrolled), 8 * kLineHeight);
+  gtk_widget_set_vexpand(scrolled, TRUE);  // the free height of the dialog goes to the list
   GtkWidget* list = gtk_list_box_new();
   gtk_list_box_set_selection_mode(GTK_LIST_BOX(list), GTK_SELECTION_SINGLE);
   gtk_container_add(GTK_CONTAINER(scrolled), list);
@@ -465,7 +628,7 @@ int Dialogs::wglis(int parent, std::string_view items, int selected) {
   if (id <= 0) return id;
   set_list_items(window_->widgets[id], items);
   swglis(id, selected);
-  g_signal_connect(list, "row-selected", G_CALLBACK(on_row_selected), this);
+  g_signal_connect(list, "row-selected", G_CALLBACK(Signals::row_selected), this);
   return id;
 }
 
@@ -482,9 +645,9 @@ int Dialogs::wgltxt(int parent, std::string_view label, std::string_view text, i
   apply_width(row);
   const int id = add(parent, Kind::field, row, entry, "wgltxt");
   if (id > 0) {
-    g_signal_connect(entry, "changed", G_CALLBACK(on_entry_changed), this);
-    g_signal_connect(entry, "activate", G_CALLBACK(on_entry_activate), this);
-    g_signal_connect(entry, "focus-out-event", G_CALLBACK(on_entry_focus_out), this);
+    g_signal_connect(entry, "changed", G_CALLBACK(Signals::entry_changed), this);
+    g_signal_connect(entry, "activate", G_CALLBACK(Signals::entry_activate), this);
+    g_signal_connect(entry, "focus-out-event", G_CALLBACK(Signals::entry_focus_out), this);
   }
   return id;
 }
@@ -496,7 +659,7 @@ int Dialogs::wgbut(int parent, std::string_view label, bool on) {
                                : button_align_ > 0.75f ? GTK_ALIGN_END
                                                        : GTK_ALIGN_CENTER);
   const int id = add(parent, Kind::check, check, check, "wgbut");
-  if (id > 0) g_signal_connect(check, "toggled", G_CALLBACK(on_toggled), this);
+  if (id > 0) g_signal_connect(check, "toggled", G_CALLBACK(Signals::toggled), this);
   return id;
 }
 
@@ -620,15 +783,16 @@ void Dialogs::reawgt() {
     hooks_.warn("reawgt: no dialog is open; ignored");
     return;
   }
-  gtk_widget_show_all(window_->window);
   if (state_ == State::building) state_ = State::shown;
-  // Let the window appear before the caller goes on without a loop.
-  const gint64 deadline = g_get_monotonic_time() + 2 * G_USEC_PER_SEC;
-  while (!gtk_widget_get_mapped(window_->window) && g_get_monotonic_time() < deadline)
-    g_main_context_iteration(nullptr, FALSE);
-  gdk_display_sync(gdk_display_get_default());
-  while (g_main_context_iteration(nullptr, FALSE)) {
-  }
+  // The caller goes on without a loop: wait until the window has been
+  // painted once.
+  GtkWidget* window = window_->window;
+  bool painted = false;
+  const gulong handler = g_signal_connect(window, "draw", G_CALLBACK(Signals::painted), &painted);
+  gtk_widget_show_all(window);
+  run_main_loop_until([&painted] { return painted; }, kShowGuardMs);
+  g_signal_handler_disconnect(window, handler);
+  gdk_display_flush(gtk_widget_get_display(window));
 }
 
 void Dialogs::close_dialog_as_ok() {
@@ -655,8 +819,25 @@ void Dialogs::wgfin() {
 
 // --- Events --------------------------------------------------------------------
 
+void Dialogs::commit_edits_except(int id) {
+  if (quiet_ || !window_) return;
+  std::vector<int> edited;
+  for (const auto& [other, widget] : window_->widgets) {
+    if (other != id && widget.edited) edited.push_back(other);
+  }
+  for (const int other : edited) {
+    if (!window_) return;
+    const auto it = window_->widgets.find(other);
+    if (it == window_->widgets.end() || !it->second.edited) continue;
+    it->second.edited = false;
+    if (const WidgetCallback callback = it->second.callback) callback(other);
+  }
+}
+
 void Dialogs::call_back(int id) {
   if (quiet_ || !window_) return;
+  commit_edits_except(id);
+  if (!window_) return;
   const auto it = window_->widgets.find(id);
   if (it == window_->widgets.end() || !it->second.callback) return;
   const WidgetCallback callback = it->second.callback;  // may rebuild the widgets
@@ -668,109 +849,8 @@ void Dialogs::quit() {
   if (window_) state_ = State::quit;
 }
 
-void Dialogs::on_clicked(GtkWidget* button, void* data) {
-  auto* self = static_cast<Dialogs*>(data);
-  const int id = id_of(button);
-  if (!self->window_) return;
-  const auto it = self->window_->widgets.find(id);
-  if (it == self->window_->widgets.end()) return;
-  Widget& widget = it->second;
-  switch (widget.kind) {
-    case Kind::ok:
-      self->state_ = State::closed_ok;
-      break;
-    case Kind::quit:
-      self->quit();
-      break;
-    case Kind::command: {
-      GError* error = nullptr;
-      const std::string command = widget.command;
-      if (!g_spawn_command_line_async(command.c_str(), &error)) {
-        g_clear_error(&error);
-        self->show_message_box("Command '" + command + "' failed!");
-      }
-      self->call_back(id);
-      break;
-    }
-    case Kind::file: {
-      GtkWidget* chooser = gtk_file_chooser_dialog_new(
-          "Open File", GTK_WINDOW(self->window_->window), GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel",
-          GTK_RESPONSE_CANCEL, "_Open", GTK_RESPONSE_ACCEPT, nullptr);
-      if (!widget.mask.empty()) {
-        GtkFileFilter* filter = gtk_file_filter_new();
-        gtk_file_filter_set_name(filter, widget.mask.c_str());
-        gtk_file_filter_add_pattern(filter, case_blind_pattern(widget.mask).c_str());
-        gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), filter);
-        GtkFileFilter* all = gtk_file_filter_new();
-        gtk_file_filter_set_name(all, "*");
-        gtk_file_filter_add_pattern(all, "*");
-        gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), all);
-      }
-      std::string chosen;
-      if (gtk_dialog_run(GTK_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT) {
-        if (gchar* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser))) {
-          chosen = name;
-          g_free(name);
-        }
-      }
-      gtk_widget_destroy(chooser);
-      if (!chosen.empty()) {
-        self->swgtxt(id, chosen);
-        self->call_back(id);
-      }
-      break;
-    }
-    default:
-      self->call_back(id);
-      break;
-  }
-}
-
-void Dialogs::on_toggled(GtkWidget* button, void* data) {
-  static_cast<Dialogs*>(data)->call_back(id_of(button));
-}
-
-void Dialogs::on_row_selected(GtkWidget* list, GtkWidget* row, void* data) {
-  if (row) static_cast<Dialogs*>(data)->call_back(id_of(list));
-}
-
-void Dialogs::on_entry_changed(GtkWidget* entry, void* data) {
-  auto* self = static_cast<Dialogs*>(data);
-  if (self->quiet_ || !self->window_) return;
-  const auto it = self->window_->widgets.find(id_of(entry));
-  if (it != self->window_->widgets.end()) it->second.edited = true;
-}
-
-void Dialogs::on_entry_activate(GtkWidget* entry, void* data) {
-  auto* self = static_cast<Dialogs*>(data);
-  if (!self->window_) return;
-  const int id = id_of(entry);
-  const auto it = self->window_->widgets.find(id);
-  if (it == self->window_->widgets.end() || !it->second.edited) return;
-  it->second.edited = false;
-  self->call_back(id);
-}
-
-int Dialogs::on_entry_focus_out(GtkWidget* entry, void*, void* data) {
-  on_entry_activate(entry, data);
-  return FALSE;
-}
-
-int Dialogs::on_delete(GtkWidget*, void*, void* data) {
-  static_cast<Dialogs*>(data)->quit();
-  return TRUE;  // the window goes with `wgfin`
-}
-
-void Dialogs::on_menu_ok(GtkWidget*, void* data) {
-  auto* self = static_cast<Dialogs*>(data);
-  if (self->window_) self->state_ = State::closed_ok;
-}
-
-void Dialogs::on_menu_quit(GtkWidget*, void* data) { static_cast<Dialogs*>(data)->quit(); }
-
-void Dialogs::on_menu_help(GtkWidget*, void* data) {
-  auto* self = static_cast<Dialogs*>(data);
-  self->show_message_box(self->help_);
+void Dialogs::on_close_request(std::function<void()> handler) {
+  if (window_) window_->close_request = std::move(handler);
 }
 
 }  // namespace quorim::kit

@@ -120,6 +120,9 @@ class Dialogs {
   GtkWidget* gtk_widget_of(int id) const;
   // Whether a dialog is being built or shown.
   bool dialog_open() const;
+  // The close box of the open dialog calls `handler` instead of ending the
+  // process; the dialog stays until `close_dialog_as_ok` and `wgfin`.
+  void on_close_request(std::function<void()> handler);
   // How the last dialog ended: closed by OK (true) or by Quit or a close box.
   bool last_closed_by_ok() const { return last_ok_; }
 
@@ -129,6 +132,7 @@ class Dialogs {
   enum class State { none, building, shown, closed_ok, quit };
   struct Widget;
   struct Window;
+  struct Signals;  // the GTK signal handlers
 
   void require_display(std::string_view operation);
   // "VERT", "HORI" or "FORM"; anything else warns and is "VERT".
@@ -140,20 +144,13 @@ class Dialogs {
   // A push button that calls back when clicked.
   int add_button(int parent, Kind kind, std::string_view label, std::string_view operation);
   void apply_width(GtkWidget* widget) const;
+  // Calls the callback of widget `id`, after the callbacks of the text
+  // fields edited since their last callback: a text typed into a field
+  // reaches its callback before any other widget's.
   void call_back(int id);
+  void commit_edits_except(int id);
   void quit();
   void set_list_items(Widget& list, std::string_view items);
-
-  static void on_clicked(GtkWidget* button, void* self);
-  static void on_toggled(GtkWidget* button, void* self);
-  static void on_row_selected(GtkWidget* list, GtkWidget* row, void* self);
-  static void on_entry_changed(GtkWidget* entry, void* self);
-  static void on_entry_activate(GtkWidget* entry, void* self);
-  static int on_entry_focus_out(GtkWidget* entry, void* event, void* self);
-  static int on_delete(GtkWidget* window, void* event, void* self);
-  static void on_menu_ok(GtkWidget* item, void* self);
-  static void on_menu_quit(GtkWidget* item, void* self);
-  static void on_menu_help(GtkWidget* item, void* self);
 
   DialogHooks hooks_;
   // Settings for later dialogs.

@@ -6,11 +6,21 @@
 
 namespace quorim::kit {
 
-bool display_available() {
-  const char* display = std::getenv("DISPLAY");
-  if (display == nullptr || *display == '\0') return false;
-  return gtk_init_check(nullptr, nullptr);
+namespace {
+enum class Display { unopened, open, none };
+Display display_state = Display::unopened;
+}  // namespace
+
+bool open_display() {
+  if (display_state == Display::unopened) {
+    const char* name = std::getenv("DISPLAY");
+    const bool named = name != nullptr && *name != '\0';
+    display_state = named && gtk_init_check(nullptr, nullptr) ? Display::open : Display::none;
+  }
+  return display_state == Display::open;
 }
+
+bool display_available() { return display_state == Display::open; }
 
 void get_screen_size(std::int32_t& width, std::int32_t& height) {
   width = 1280;

@@ -6,12 +6,16 @@
 
 namespace quorim::kit {
 
+// Opens the display named by DISPLAY for the windows of the process; called
+// once at start-up, later calls answer what the first found.
+bool open_display();
+
+// Whether windows can be shown: `open_display` opened the display.
+bool display_available();
+
 // Screen width and height in pixels (of the primary monitor); without a
 // display 1280 x 1024, so that batch runs need no X server.
 void get_screen_size(std::int32_t& width, std::int32_t& height);
-
-// Whether windows can be shown: a display is named and can be opened.
-bool display_available();
 
 // a-z become A-Z in place.
 void upper_case(std::string& text);

@@ -8,11 +8,14 @@
 
 #include "kit/cairo_device.h"
 #include "kit/kit_util.h"
+#include "kit/main_loop.h"
 #include "kit/screen.h"
 
 namespace quorim::kit {
 
 namespace {
+
+constexpr unsigned kPaintGuardMs = 1000;  // longest wait for the plot to be painted
 
 // The code of a key, or -1 for a key that is no input of its own (Shift,
 // Control and the like).
@@ -61,6 +64,50 @@ std::int32_t code_of(const GdkEventKey& event) {
 
 }  // namespace
 
+struct ScreenPlot::Signals {
+  static ScreenPlot* of(gpointer data) { return static_cast<ScreenPlot*>(data); }
+
+  static gboolean draw(GtkWidget*, cairo_t* cr, gpointer data) {
+    ScreenPlot* self = of(data);
+    const Page& page = self->plot_.current_page();
+    const Rgb& bg = page.background;
+    cairo_set_source_rgb(cr, bg.r / 255.0, bg.g / 255.0, bg.b / 255.0);
+    cairo_paint(cr);
+    self->painted_ = true;
+    const double scale = self->scale();
+    if (scale > 0.0 && self->plot_.format() == OutputFormat::cons) draw_page(cr, page, scale, 1.0);
+    return TRUE;
+  }
+
+  // Keys without a code of their own (Shift, Control and the like) go on to
+  // the window.
+  static gboolean key(GtkWidget*, GdkEventKey* event, gpointer data) {
+    ScreenPlot* self = of(data);
+    if (!self->area_) return FALSE;
+    const std::int32_t code = code_of(*event);
+    if (code < 0) return FALSE;
+    GdkWindow* window = gtk_widget_get_window(self->area_);
+    GdkDevice* pointer = gdk_event_get_device(reinterpret_cast<const GdkEvent*>(event));
+    if (pointer && gdk_device_get_source(pointer) == GDK_SOURCE_KEYBOARD)
+      pointer = gdk_device_get_associated_device(pointer);
+    double px = 0.0, py = 0.0;
+    if (window && pointer)
+      gdk_window_get_device_position_double(window, pointer, &px, &py, nullptr);
+    self->push(Event{code, px, py});
+    return TRUE;
+  }
+
+  static gboolean button(GtkWidget*, GdkEventButton* event, gpointer data) {
+    if (event->type != GDK_BUTTON_PRESS) return FALSE;
+    const std::int32_t code = event->button == 1   ? kKeyButton1
+                              : event->button == 2 ? kKeyButton2
+                              : event->button == 3 ? kKeyButton3
+                                                   : kKeyNone;
+    of(data)->push(Event{code, event->x, event->y});
+    return TRUE;
+  }
+};
+
 ScreenPlot::ScreenPlot(Plot& plot, Dialogs& dialogs)
     : plot_(plot), dialogs_(dialogs), end_key_(GDK_KEY_Return) {}
 
@@ -75,6 +122,7 @@ void ScreenPlot::detach() {
     area_ = nullptr;
   }
   if (toplevel_) {
+    dialogs_.on_close_request({});
     g_signal_handler_disconnect(toplevel_, key_handler_);
     g_object_remove_weak_pointer(G_OBJECT(toplevel_), reinterpret_cast<gpointer*>(&toplevel_));
     toplevel_ = nullptr;
@@ -96,9 +144,11 @@ void ScreenPlot::setxid(int id, std::string_view type) {
   g_object_add_weak_pointer(G_OBJECT(area_), reinterpret_cast<gpointer*>(&area_));
   toplevel_ = gtk_widget_get_toplevel(area);
   g_object_add_weak_pointer(G_OBJECT(toplevel_), reinterpret_cast<gpointer*>(&toplevel_));
-  draw_handler_ = g_signal_connect(area_, "draw", G_CALLBACK(on_draw), this);
-  button_handler_ = g_signal_connect(area_, "button-press-event", G_CALLBACK(on_button), this);
-  key_handler_ = g_signal_connect(toplevel_, "key-press-event", G_CALLBACK(on_key), this);
+  draw_handler_ = g_signal_connect(area_, "draw", G_CALLBACK(Signals::draw), this);
+  button_handler_ =
+      g_signal_connect(area_, "button-press-event", G_CALLBACK(Signals::button), this);
+  key_handler_ = g_signal_connect(toplevel_, "key-press-event", G_CALLBACK(Signals::key), this);
+  dialogs_.on_close_request([this] { push(Event{kKeyCloseRequest, 0.0, 0.0}); });
   gtk_widget_queue_draw(area_);
 }
 
@@ -111,29 +161,13 @@ double ScreenPlot::scale() const {
   return std::min(w / page.width, h / page.height);
 }
 
-int ScreenPlot::on_draw(GtkWidget*, void* context, void* data) {
-  auto* self = static_cast<ScreenPlot*>(data);
-  auto* cr = static_cast<cairo_t*>(context);
-  const Page& page = self->plot_.current_page();
-  const Rgb& bg = page.background;
-  cairo_set_source_rgb(cr, bg.r / 255.0, bg.g / 255.0, bg.b / 255.0);
-  cairo_paint(cr);
-  self->painted_ = true;
-  const double scale = self->scale();
-  if (scale > 0.0 && self->plot_.format() == OutputFormat::cons) draw_page(cr, page, scale, 1.0);
-  return TRUE;
-}
-
 void ScreenPlot::sendbf() {
   if (!area_) return;
   painted_ = false;
   gtk_widget_queue_draw(area_);
-  const gint64 deadline = g_get_monotonic_time() + G_USEC_PER_SEC;
-  while (area_ && gtk_widget_get_mapped(area_) && !painted_ && g_get_monotonic_time() < deadline)
-    g_main_context_iteration(nullptr, FALSE);
-  while (g_main_context_iteration(nullptr, FALSE)) {
+  if (gtk_widget_get_mapped(area_)) {
+    run_main_loop_until([this] { return painted_ || !area_; }, kPaintGuardMs);
   }
-  gdk_display_sync(gdk_display_get_default());
 }
 
 void ScreenPlot::csrmod(std::string_view mode, std::string_view item) {
@@ -157,7 +191,6 @@ std::int32_t ScreenPlot::to_plot(double pixels) const {
 }
 
 bool ScreenPlot::next_event(Event& event) {
-  sendbf();
   while (events_.empty() && area_ && toplevel_) g_main_context_iteration(nullptr, TRUE);
   if (events_.empty()) return false;
   event = events_.front();
@@ -192,34 +225,6 @@ void ScreenPlot::csrpos(std::int32_t& x, std::int32_t& y, std::int32_t& key) {
   key = event.key;
   x = to_plot(event.x);
   y = to_plot(event.y);
-}
-
-int ScreenPlot::on_key(GtkWidget*, void* data, void* self_data) {
-  auto* self = static_cast<ScreenPlot*>(self_data);
-  if (!self->area_) return FALSE;
-  const auto& event = *static_cast<GdkEventKey*>(data);
-  const std::int32_t code = code_of(event);
-  if (code < 0) return TRUE;
-  GdkWindow* window = gtk_widget_get_window(self->area_);
-  GdkDevice* pointer = gdk_event_get_device(reinterpret_cast<const GdkEvent*>(&event));
-  if (pointer && gdk_device_get_source(pointer) == GDK_SOURCE_KEYBOARD)
-    pointer = gdk_device_get_associated_device(pointer);
-  double px = 0.0, py = 0.0;
-  if (window && pointer) gdk_window_get_device_position_double(window, pointer, &px, &py, nullptr);
-  self->push(Event{code, px, py});
-  return TRUE;
-}
-
-int ScreenPlot::on_button(GtkWidget*, void* data, void* self_data) {
-  auto* self = static_cast<ScreenPlot*>(self_data);
-  const auto& event = *static_cast<GdkEventButton*>(data);
-  if (event.type != GDK_BUTTON_PRESS) return FALSE;
-  const std::int32_t code = event.button == 1   ? kKeyButton1
-                            : event.button == 2 ? kKeyButton2
-                            : event.button == 3 ? kKeyButton3
-                                                : kKeyNone;
-  self->push(Event{code, event.x, event.y});
-  return TRUE;
 }
 
 void ScreenPlot::push(const Event& event) {
@@ -258,8 +263,9 @@ void ScreenPlot::disfin() {
     const std::int32_t wanted = end_key_ == GDK_KEY_Return   ? kKeyReturn
                                 : end_key_ == GDK_KEY_Escape ? kKeyEscape
                                                              : ' ';
+    sendbf();
     Event event;
-    while (next_event(event) && event.key != wanted) {
+    while (next_event(event) && event.key != wanted && event.key != kKeyCloseRequest) {
     }
   }
   plot_.disfin();

@@ -32,6 +32,8 @@ inline constexpr std::int32_t kKeyLeft = 28;
 inline constexpr std::int32_t kKeyRight = 29;
 inline constexpr std::int32_t kKeyUp = 30;
 inline constexpr std::int32_t kKeyDown = 31;
+// The close box of the plot window was pressed (the window stays).
+inline constexpr std::int32_t kKeyCloseRequest = -1;
 
 class ScreenPlot {
  public:
@@ -51,8 +53,9 @@ class ScreenPlot {
   // READ: the next key or mouse click in the plot window, waiting for one
   // when none has come since the last call; `key` is 13
   // for RETURN, 5 for button 1, the character code for a typed character
-  // (32 to 255) and a code below 32 for other keys and buttons; (x, y) is
-  // the cursor position.
+  // (32 to 255), a code below 32 for other keys and buttons, and
+  // kKeyCloseRequest for the window's close box; (x, y) is the cursor
+  // position.
   void csrpos(std::int32_t& x, std::int32_t& y, std::int32_t& key);
   // ("HOLD" | "NOHOLD"): whether `disfin` of the screen waits for the end key.
   void winmod(std::string_view mode);
@@ -61,7 +64,7 @@ class ScreenPlot {
   // The title of the plot window.
   void wintit(std::string_view title);
   // Ends the plot (`Plot::disfin`); a held screen plot first waits for the
-  // end key in the plot window.
+  // end key (or the close box) in the plot window.
   void disfin();
 
   // Pixels of the draw widget per plot unit; 0 without a draw widget.
@@ -80,9 +83,7 @@ class ScreenPlot {
   void push(const Event& event);
   std::int32_t to_plot(double pixels) const;
 
-  static int on_draw(GtkWidget* widget, void* cr, void* self);
-  static int on_key(GtkWidget* widget, void* event, void* self);
-  static int on_button(GtkWidget* widget, void* event, void* self);
+  struct Signals;  // the GTK signal handlers
 
   Plot& plot_;
   Dialogs& dialogs_;

@@ -10,13 +10,19 @@ namespace quorim::run {
 namespace {
 
 constexpr std::size_t kBufferLength = 256;
+constexpr int kFormatCount = static_cast<int>(kPlotFileFormats.size());
 
 // Weights of a skipped datum are multiplied by 1e-20 and taken back by 1e20;
-// a datum whose input weight is below 1e-5 is never changed.
+// a datum whose input weight is below 1e-5 is never changed, and one whose
+// input weight is 100 or more is never taken back once skipped.  The input
+// weight of a skipped datum is recovered from its scaled weights, which may
+// come back an ulp or two below a typed 100: the bound allows for that.
 constexpr double kSkipFactor = 1e-20;
 constexpr double kTakeBackFactor = 1e20;
-constexpr double kSkippedBelow = 1e-18;
+constexpr double kKeptSkippedFrom = 100.0 * (1.0 - 1e-12);
 constexpr double kSkippableFrom = 1e-5;
+// A click in the right half of a skip control acts five times.
+constexpr std::int32_t kRightHalfRepeats = 4;
 
 PlotPoint centre_of(const PlotRect& r) { return {r.centre_x(), r.centre_y()}; }
 
@@ -55,18 +61,19 @@ bool skip(RunContext& run, PlotSession& session, int control) {
   std::int32_t& skip_end = curves.skip_end[c - 1];
   auto input_weight = [&](int i) { return d.s_e * d.s_e * d.we[i - 1]; };
 
-  const bool take_back = control == 11 || control == 12;
-  std::int32_t& counter = control == 11 || control == 13 ? skip_start : skip_end;
+  const bool take_back = control == kPlusStartBox || control == kPlusEndBox;
+  std::int32_t& counter =
+      control == kPlusStartBox || control == kMinusStartBox ? skip_start : skip_end;
   if (take_back ? counter < 1 : counter >= n_c) return false;
   int i = 0;
   switch (control) {
-    case 11:
+    case kPlusStartBox:
       i = f + skip_start;
       break;
-    case 12:
+    case kPlusEndBox:
       i = l - skip_end + 1;
       break;
-    case 13:
+    case kMinusStartBox:
       i = f + skip_start + 1;
       break;
     default:
@@ -74,7 +81,7 @@ bool skip(RunContext& run, PlotSession& session, int control) {
       break;
   }
   if (i <= f || i > l) return false;  // a counter beyond its curve acts on nothing
-  if (take_back && input_weight(i) < kSkippedBelow) {
+  if (take_back && input_weight(i) * kTakeBackFactor < kKeptSkippedFrom) {
     d.datum_flag[i - 1] = '1';
     multiply_weights(d, i, kTakeBackFactor);
   } else if (!take_back && input_weight(i) >= kSkippableFrom) {
@@ -92,7 +99,7 @@ void select_curve(RunContext& run, PlotSession& session, int m) {
   draw_curve_box(run, session, m, run.settings.highlight_colour);
   const int previous = session.selected_curve;
   session.selected_curve = m;
-  draw_curve_box(run, session, previous, 7);
+  draw_curve_box(run, session, previous, kVgaLightGrey);
 }
 
 void calculate(RunContext& run, PlotSession& session, PlotScreen& screen,
@@ -101,7 +108,7 @@ void calculate(RunContext& run, PlotSession& session, PlotScreen& screen,
   const RunSettings& s = run.settings;
   plot.erase();
   if (s.background_colour >= 0) plot.pagfll(s.background_colour);
-  const PlotRect& r = session.layout.button_box(15);
+  const PlotRect& r = session.layout.button_box(kWorkingButton);
   plot.setclr(s.working_colour);
   plot.shdpat(16);
   plot.rectan(r.x1, r.y1, r.width(), r.height());
@@ -135,21 +142,21 @@ std::optional<PlotPoint> decode_command(const RunContext& run, PlotSession& sess
   if (buffer.size() == 1 && buffer[0] >= '1' && buffer[0] <= '9') {
     return centre_of(layout.panel_box(buffer[0] - '0'));
   }
-  if (begins_with(buffer, "10")) return centre_of(layout.panel_box(10));
+  if (begins_with(buffer, "10")) return centre_of(layout.panel_box(kCurveCapacity));
   static constexpr std::string_view kSkips[4] = {"+S", "+E", "-S", "-E"};
   for (int k = 0; k < 4; ++k) {
     if (begins_with(buffer, kSkips[k])) {
       const std::int32_t n_c = data_of_curve(run.curves, session.selected_curve);
       session.repeat_counter = skip_repetitions(buffer, n_c);
-      return centre_of(layout.panel_box(11 + k));
+      return centre_of(layout.panel_box(kPlusStartBox + k));
     }
   }
   if (buffer.size() == 1) {
     if (const auto format = format_of_key(buffer[0])) {
       return centre_of(layout.button_box(*format));
     }
-    if (buffer[0] == 'Q') return centre_of(layout.button_box(13));
-    if (buffer[0] == 'C') return centre_of(layout.button_box(14));
+    if (buffer[0] == 'Q') return centre_of(layout.button_box(kSaveAndQuitButton));
+    if (buffer[0] == 'C') return centre_of(layout.button_box(kCalculateButton));
   }
   return std::nullopt;
 }
@@ -160,6 +167,12 @@ PlotPoint read_command(const RunContext& run, PlotSession& session, PlotScreen& 
   for (;;) {
     std::int32_t x = 0, y = 0;
     const std::int32_t code = screen.csrpos(x, y);
+    if (code == kCloseRequest) {
+      // The close box acts as save&Quit, whatever waits in the buffer.
+      buffer.clear();
+      session.repeat_counter = 0;
+      return centre_of(session.layout.button_box(kSaveAndQuitButton));
+    }
     if (code == kKeyReturn || code == kMouseButton1) {
       if (!buffer.empty()) {
         if (const auto position = decode_command(run, session)) return *position;
@@ -168,8 +181,8 @@ PlotPoint read_command(const RunContext& run, PlotSession& session, PlotScreen& 
       }
       if (code == kKeyReturn) continue;
       y = session.layout.page_height - y;
-      const PlotRect& control = session.layout.panel_box(11);
-      if (control.centre_x() < x && x < control.x2) session.repeat_counter = 4;
+      const PlotRect& control = session.layout.panel_box(kPlusStartBox);
+      if (control.centre_x() < x && x < control.x2) session.repeat_counter = kRightHalfRepeats;
       return {x, y};
     }
     // Codes below 32 are other keys and buttons; codes beyond one byte are
@@ -186,17 +199,17 @@ PlotPoint read_command(const RunContext& run, PlotSession& session, PlotScreen& 
 Resolution resolve_position(RunContext& run, PlotSession& session, std::int32_t x, std::int32_t y) {
   const PlotLayout& layout = session.layout;
   if (x >= layout.button_box(1).x1 - 5) {
-    for (int k = 1; k <= 12; ++k) {
+    for (int k = 1; k <= kFormatCount; ++k) {
       if (layout.button_box(k).holds(x, y)) return {Action::plot_file, k};
     }
     return {};
   }
-  if (x >= layout.button_box(13).x1 - 5) {
-    if (layout.button_box(13).holds(x, y)) return {Action::save_and_quit};
-    if (layout.button_box(14).holds(x, y)) return {Action::calculate};
+  if (x >= layout.button_box(kSaveAndQuitButton).x1 - 5) {
+    if (layout.button_box(kSaveAndQuitButton).holds(x, y)) return {Action::save_and_quit};
+    if (layout.button_box(kCalculateButton).holds(x, y)) return {Action::calculate};
     return {};
   }
-  if (x <= layout.panel_box(6).x2 + 5) {
+  if (x <= layout.panel_box(kRightColumnBox).x2 + 5) {
     for (int k = 1; k <= run.curves.n_curves; ++k) {
       if (layout.panel_box(k).holds(x, y)) {
         if (k == session.selected_curve) return {};
@@ -206,7 +219,7 @@ Resolution resolve_position(RunContext& run, PlotSession& session, std::int32_t 
     }
     return {};
   }
-  for (int control = 11; control <= 14; ++control) {
+  for (int control = kPlusStartBox; control <= kMinusEndBox; ++control) {
     if (layout.panel_box(control).holds(x, y) && skip(run, session, control)) {
       session.plot.txtjus("CENT");
       draw_curve_box(run, session, session.selected_curve, run.settings.highlight_colour);

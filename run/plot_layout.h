@@ -38,6 +38,25 @@ inline constexpr int kPanelBoxCount = 14;   // curve boxes 1-10, skip controls 1
 inline constexpr int kButtonBoxCount = 17;  // formats 1-12, save&Quit, Calculate, working...,
                                             // and the places of the pKw and slope texts
 
+// Panel boxes 1 to 10 are the curve boxes (box k for curve k); box 6 heads
+// the right column.  Then come the four skip controls.
+inline constexpr int kRightColumnBox = 6;
+inline constexpr int kPlusStartBox = 11;   // "+start": one datum less skipped at the start
+inline constexpr int kPlusEndBox = 12;     // "+end"
+inline constexpr int kMinusStartBox = 13;  // "-start": one datum more skipped at the start
+inline constexpr int kMinusEndBox = 14;    // "-end"
+
+// Button boxes 1 to 12 are the format buttons (button k for format k).
+inline constexpr int kSaveAndQuitButton = 13;
+inline constexpr int kCalculateButton = 14;
+inline constexpr int kWorkingButton = 15;
+inline constexpr int kPkwTextBox = 16;    // no button: the place of the "pKw=" text
+inline constexpr int kSlopeTextBox = 17;  // no button: the place of the "m=" text
+
+// The two VGA colours of the panel that the settings do not give.
+inline constexpr std::int32_t kVgaLightGrey = 7;  // box of a curve that is not selected
+inline constexpr std::int32_t kVgaDarkGrey = 8;   // box without a curve, and "working..."
+
 struct PlotLayout {
   std::int32_t page_width = 0;
   std::int32_t page_height = 0;

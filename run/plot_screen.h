@@ -14,6 +14,7 @@ namespace quorim::run {
 // Key codes that csrpos reports.
 inline constexpr std::int32_t kKeyReturn = 13;
 inline constexpr std::int32_t kMouseButton1 = 5;
+inline constexpr std::int32_t kCloseRequest = -1;  // the plot window's close box
 
 class PlotScreen {
  public:
@@ -25,8 +26,8 @@ class PlotScreen {
   // Makes and shows the plot window without waiting: set_dialog_position and
   // set_dialog_size from `window`, set_dialog_title(title), WGINI("FORM"),
   // set_dialog_position(1, 1) and set_dialog_size(width - 11, height - 36)
-  // for the draw widget, WGDRAW, REAWGT; then setxid(draw widget, "WIDGET"),
-  // so that the screen output of `plot` goes into the draw widget.
+  // for the draw widget, WGDRAW, setxid(draw widget, "WIDGET"), so that the
+  // screen output of `plot` goes into the draw widget, and REAWGT.
   virtual void open_plot_window(kit::Plot& plot, const PlotWindowGeometry& window,
                                 std::string_view title) = 0;
   // winkey: the key that ends a screen plot ("RETURN").
@@ -39,8 +40,8 @@ class PlotScreen {
   // left corner of the page, and returns 0 at once.  In READ mode: waits for
   // one key or click of mouse button 1 in the plot window and returns its key
   // code (13 RETURN, 5 button 1, 32 and above a typed character, other codes
-  // below 32 for other keys and buttons), with the cursor position in x, y
-  // (plot units from the top left corner).
+  // below 32 for other keys and buttons, kCloseRequest for the close box),
+  // with the cursor position in x, y (plot units from the top left corner).
   virtual std::int32_t csrpos(std::int32_t& x, std::int32_t& y) = 0;
   // sendbf: shows everything drawn so far.
   virtual void sendbf() = 0;

@@ -25,7 +25,7 @@ std::int32_t row_colour(const RunContext& run, int curve) {
 
 // Puts the mouse cursor on "Calculate" and makes csrpos wait for input.
 void set_up_cursor(PlotSession& session, PlotScreen& screen) {
-  const PlotRect& calculate = session.layout.button_box(14);
+  const PlotRect& calculate = session.layout.button_box(kCalculateButton);
   screen.csrmod("SET", "POS");
   std::int32_t x = calculate.centre_x();
   std::int32_t y = session.layout.page_height - calculate.centre_y();
@@ -65,21 +65,21 @@ void draw_side_panel(RunContext& run, PlotSession& session, PlotScreen* screen) 
   plot.solid();
 
   plot.txtjus("RIGHT");
-  for (int i = 1; i <= 5; ++i) {
+  for (int i = 1; i < kRightColumnBox; ++i) {
     plot.setclr(row_colour(run, i));
     plot.messag(free_form_integer(i), layout.panel_box(i).x1 - 10,
                 layout.panel_box(i).three_quarters());
   }
   const PlotRect& box1 = layout.panel_box(1);
-  const PlotRect& box6 = layout.panel_box(6);
+  const PlotRect& box6 = layout.panel_box(kRightColumnBox);
   plot.setclr(s.foreground_colour);
   plot.messag("c", box1.x1 - 10, box1.y2 + 45);
 
   plot.txtjus("CENT");
-  for (int k = 1; k <= 10; ++k) {
+  for (int k = 1; k <= kCurveCapacity; ++k) {
     const std::int32_t fill = k == session.selected_curve ? s.highlight_colour
-                              : k > run.curves.n_curves   ? 8
-                                                          : 7;
+                              : k > run.curves.n_curves   ? kVgaDarkGrey
+                                                          : kVgaLightGrey;
     draw_curve_box(run, session, k, fill);
   }
   plot.setclr(s.foreground_colour);
@@ -90,7 +90,7 @@ void draw_side_panel(RunContext& run, PlotSession& session, PlotScreen* screen) 
   plot.messag("Number of skipped data:", (43 * box1.x1 + 57 * box6.x2) / 100, box1.y2 + 90);
 
   plot.txtjus("LEFT");
-  for (int i = 6; i <= 10; ++i) {
+  for (int i = kRightColumnBox; i <= kCurveCapacity; ++i) {
     plot.setclr(row_colour(run, i));
     plot.messag(std::to_string(i), layout.panel_box(i).x2 + 10,
                 layout.panel_box(i).three_quarters());
@@ -100,24 +100,25 @@ void draw_side_panel(RunContext& run, PlotSession& session, PlotScreen* screen) 
 
   plot.txtjus("CENT");
   static constexpr const char* kSkipLabels[4] = {"+start", "+end", "-start", "-end"};
-  for (int k = 11; k <= 14; ++k) {
+  for (int k = kPlusStartBox; k <= kMinusEndBox; ++k) {
     const PlotRect& r = layout.panel_box(k);
     filled_box(plot, r, s.highlight_colour);
     plot.setclr(s.foreground_colour);
-    plot.messag(kSkipLabels[k - 11], r.centre_x(), r.three_quarters());
+    plot.messag(kSkipLabels[k - kPlusStartBox], r.centre_x(), r.three_quarters());
     plot.rectan(r.x1, r.y1, r.width(), r.height());
   }
-  const PlotRect& plus_start = layout.panel_box(11);
+  const PlotRect& plus_start = layout.panel_box(kPlusStartBox);
   const std::int32_t xm = plus_start.centre_x();
   plot.messag("Skip", xm, plus_start.y2 + 82);
   plot.messag("less at", xm, plus_start.y2 + 37);
-  plot.messag("more at", xm, layout.panel_box(13).y2 + 37);
-  plot.line(xm, plus_start.y2, xm, layout.panel_box(14).y1);
+  plot.messag("more at", xm, layout.panel_box(kMinusStartBox).y2 + 37);
+  plot.line(xm, plus_start.y2, xm, layout.panel_box(kMinusEndBox).y1);
 
   plot.hsymbl(40 * s.main_symbol_size / 50);
   {
     const std::int32_t x1 = plus_start.x1, x2 = plus_start.x2;
-    const std::int32_t yb = layout.panel_box(12).y1, yt = layout.panel_box(13).y2;
+    const std::int32_t yb = layout.panel_box(kPlusEndBox).y1;
+    const std::int32_t yt = layout.panel_box(kMinusStartBox).y2;
     plot.symbol(21, (3 * x1 + x2) / 4, (3 * yb + yt) / 4);
     plot.symbol(21, (x1 + 3 * x2) / 4, (3 * yb + yt) / 4);
     plot.symbol(21, (3 * x1 + 5 * x2) / 8, (5 * yb + 3 * yt) / 8);
@@ -128,12 +129,12 @@ void draw_side_panel(RunContext& run, PlotSession& session, PlotScreen* screen) 
 
   if (screen != nullptr) set_up_cursor(session, *screen);
 
-  for (int n = 1; n <= 15; ++n) {
+  for (int n = 1; n <= kWorkingButton; ++n) {
     const PlotRect& r = layout.button_box(n);
-    const std::int32_t fill = n <= 12   ? s.format_button_colour
-                              : n == 13 ? s.quit_colour
-                              : n == 14 ? s.highlight_colour
-                                        : 8;
+    const std::int32_t fill = n < kSaveAndQuitButton    ? s.format_button_colour
+                              : n == kSaveAndQuitButton ? s.quit_colour
+                              : n == kCalculateButton   ? s.highlight_colour
+                                                        : kVgaDarkGrey;
     filled_box(plot, r, fill);
     plot.setclr(s.foreground_colour);
     plot.messag(kButtonLabels[n - 1], r.centre_x(), r.three_quarters());
@@ -141,8 +142,8 @@ void draw_side_panel(RunContext& run, PlotSession& session, PlotScreen* screen) 
   }
 
   plot.txtjus("RIGHT");
-  const PlotRect& pkw = layout.button_box(16);
-  const PlotRect& slope = layout.button_box(17);
+  const PlotRect& pkw = layout.button_box(kPkwTextBox);
+  const PlotRect& slope = layout.button_box(kSlopeTextBox);
   plot.messag("pKw=" + textio::format_fixed(run.parameters.value(model::slot::pKw), 6, 3), pkw.x2,
               pkw.three_quarters());
   plot.messag("m=" + textio::format_fixed(run.parameters.value(model::slot::slope), 7, 4), slope.x2,

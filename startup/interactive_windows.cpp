@@ -7,6 +7,9 @@
 
 namespace quorim::startup {
 
+static_assert(kit::kKeyReturn == run::kKeyReturn && kit::kKeyButton1 == run::kMouseButton1 &&
+              kit::kKeyCloseRequest == run::kCloseRequest);
+
 void KitPlotScreen::close_window() {
   // A run mode such as "-x" has no fitting window to close before its plot.
   if (!dialogs_.dialog_open()) return;
@@ -23,8 +26,10 @@ void KitPlotScreen::open_plot_window(kit::Plot& /*plot*/, const run::PlotWindowG
   dialogs_.set_dialog_position(1, 1);
   dialogs_.set_dialog_size(window.width - 11, window.height - 36);
   const int draw = dialogs_.wgdraw(main);
-  dialogs_.reawgt();
+  // The screen takes the draw widget before the window shows, so that no key,
+  // click or close request made at once is lost.
   screen_.setxid(draw, "WIDGET");
+  dialogs_.reawgt();
 }
 
 std::int32_t KitPlotScreen::csrpos(std::int32_t& x, std::int32_t& y) {

@@ -84,6 +84,7 @@ class Program {
           {"There is a wrong value in line", std::int64_t{wrong_line}, " of \"quorim.cfg\" file!"});
       return stop(1);
     }
+    kit::open_display();
     kit::get_screen_size(geometry_.screen_width, geometry_.screen_height);
     settle_dialog_geometry(settings, geometry_);
     if (settings.skip_preselection) files_.run_mode = TextField(":");

@@ -10,10 +10,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 
 #include "program_runner.h"
+#include "window_close.h"
 
 namespace quorim::testing {
 namespace {
@@ -39,24 +42,77 @@ void xdotool(const std::string& arguments) {
   std::system(("timeout 60 xdotool " + arguments + " >/dev/null 2>&1").c_str());
 }
 
+std::string first_line_of(const std::string& command) {
+  std::string line;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[128];
+    if (std::fgets(buffer, sizeof buffer, pipe) != nullptr) line = buffer;
+    pclose(pipe);
+  }
+  while (!line.empty() && (line.back() == '\n' || line.back() == ' ')) line.pop_back();
+  return line;
+}
+
+constexpr const char* kPlotWindow = "use keyboard or mouse button";
+constexpr const char* kDialogTitle = "^Quorim v1.32a-20070323$";
+
+// The id of the first visible window whose title matches, once one is
+// mapped; the keyboard goes to it.
+std::string focused_window(const std::string& title) {
+  const std::string id =
+      first_line_of("timeout 60 xdotool search --sync --onlyvisible --name '" + title + "'");
+  if (!id.empty()) xdotool("windowfocus --sync " + id);
+  return id;
+}
+
+// The id of a visible window whose title matches and that is not `other`,
+// once one is mapped (an empty id after a minute); the keyboard goes to it.
+std::string new_focused_window(const std::string& title, const std::string& other) {
+  for (int tries = 0; tries < 600; ++tries) {
+    FILE* pipe =
+        popen(("xdotool search --onlyvisible --name '" + title + "' 2>/dev/null").c_str(), "r");
+    char line[64];
+    std::string found;
+    while (pipe != nullptr && std::fgets(line, sizeof line, pipe) != nullptr) {
+      std::string id(line);
+      while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
+      if (!id.empty() && id != other) found = id;
+    }
+    if (pipe != nullptr) pclose(pipe);
+    if (!found.empty()) {
+      xdotool("windowfocus --sync " + found);
+      return found;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return "";
+}
+
+// The example task with the weight of its last datum (the last of curve 3)
+// changed.
+void write_acetic_acid(const TempDir& dir, const std::string& last_weight = "1") {
+  std::ifstream in(fs::path(QUORIM_SOURCE_DIR) / "examples" / "acetic_acid.tid");
+  std::string tid((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string last = "  8.003  -290.49 1";
+  const std::size_t at = tid.rfind(last);
+  ASSERT_NE(at, std::string::npos);
+  tid.replace(at, last.size(), "  8.003  -290.49 " + last_weight);
+  dir.write("acetic_acid.tid", tid);
+}
+
+// The keys go to the plot window in the order typed: a key typed while the
+// program is busy waits for the command loop.
 TEST(InteractiveRun, PlotWindowSkipsRefitsAndWritesAPlotFile) {
   if (!display_locked()) GTEST_SKIP() << "no X display (DISPLAY unset or unreachable)";
   TempDir dir;
-  fs::copy_file(fs::path(QUORIM_SOURCE_DIR) / "examples" / "acetic_acid.tid",
-                dir.path() / "acetic_acid.tid");
-  // The keys: three more data skipped at the start of curve 1, Calculate,
-  // then the PNG file, which ends the interactive phase.
+  write_acetic_acid(dir);
+  // Three more data skipped at the start of curve 1, Calculate, then the
+  // PNG file, which ends the interactive phase.
   std::thread driver([] {
-    xdotool(
-        "search --sync --onlyvisible --name 'use keyboard or mouse button' mousemove --window %1 "
-        "300 300");
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    xdotool("type --delay 50 -- -s3");
+    focused_window(kPlotWindow);
+    xdotool("type --delay 20 -- -s3");
     xdotool("key Return");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    xdotool("type c");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    xdotool("type n");
+    xdotool("type --delay 20 cn");
   });
   const ProgramRun run = run_program("quorimc", {"acetic_acid", ":"}, dir.path(), true);
   driver.join();
@@ -78,68 +134,108 @@ TEST(InteractiveRun, PlotWindowSkipsRefitsAndWritesAPlotFile) {
       << dir.read("acetic_acid.res");
 }
 
-// The id of a visible window whose title matches and that is not `other`,
-// waiting up to a minute for one; empty when none came.
-std::string new_window(const std::string& title, const std::string& other = "") {
-  for (int tries = 0; tries < 600; ++tries) {
-    FILE* pipe =
-        popen(("xdotool search --onlyvisible --name '" + title + "' 2>/dev/null").c_str(), "r");
-    char line[64];
-    std::string found;
-    while (pipe != nullptr && std::fgets(line, sizeof line, pipe) != nullptr) {
-      std::string id(line);
-      while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
-      if (!id.empty() && id != other) found = id;
-    }
-    if (pipe != nullptr) pclose(pipe);
-    if (!found.empty()) return found;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+// A datum of weight 100 or more is never taken back once skipped, exactly
+// 100 included.
+TEST(InteractiveRun, DatumOfWeightHundredStaysSkipped) {
+  if (!display_locked()) GTEST_SKIP() << "no X display (DISPLAY unset or unreachable)";
+  for (const char* weight : {"100", "99"}) {
+    TempDir dir;
+    write_acetic_acid(dir, weight);
+    std::thread driver([] {
+      focused_window(kPlotWindow);
+      xdotool("type 3");  // the curve of the datum
+      xdotool("type --delay 20 -- -e");
+      xdotool("key Return");
+      xdotool("type --delay 20 -- +e");
+      xdotool("key Return");
+      xdotool("type q");
+    });
+    const ProgramRun run = run_program("quorimc", {"acetic_acid", ":"}, dir.path(), true);
+    driver.join();
+    ASSERT_EQ(run.exit_status, 0) << run.out << run.err;
+    const auto cin = lines_of(dir.read("acetic_acid.cin"));
+    const auto last = std::find_if(cin.rbegin(), cin.rend(), [](const std::string& line) {
+      return line.rfind("8.00300E+00", 0) == 0;
+    });
+    ASSERT_NE(last, cin.rend()) << weight;
+    // 99 is taken back (the keys did reach the window), 100 is not.
+    EXPECT_EQ(last->substr(last->size() - 9),
+              std::string(weight) == "99" ? "  9.9E+01" : "  1.0E-18")
+        << "weight " << weight;
   }
-  return "";
 }
 
-// The settings file with the dialogs at the top left corner of the screen (so
-// that their widgets stand at known places) and the repeat of the run.
-std::string settings_with_fixed_dialogs() {
-  std::string cfg;
-  for (int n = 1; n <= 40; ++n) {
-    cfg += n == 35 ? "T / repeat\n" : n == 37 ? "0 0 636 460 / dialogs\n" : "/\n";
+// The plot window's close box acts as save&Quit: the results are written and
+// the run ends as usual.
+TEST(InteractiveRun, ClosingThePlotWindowSavesTheResults) {
+  if (!display_locked()) GTEST_SKIP() << "no X display (DISPLAY unset or unreachable)";
+  TempDir dir;
+  write_acetic_acid(dir);
+  bool sent = false;
+  std::thread driver([&sent] {
+    sent = request_window_close(
+        first_line_of(std::string("timeout 60 xdotool search --sync --onlyvisible --name '") +
+                      kPlotWindow + "'"));
+  });
+  const ProgramRun run = run_program("quorimw", {"acetic_acid", ":"}, dir.path(), true);
+  driver.join();
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(run.exit_status, 0);
+  for (const char* name : {"acetic_acid.res", "acetic_acid.crv", "acetic_acid.cin"}) {
+    EXPECT_TRUE(dir.exists(name)) << name;
   }
+  EXPECT_FALSE(dir.exists("acetic_acid.png"));
+  const auto lines = lines_of(dir.read("quorim.msg"));
+  ASSERT_EQ(lines.size(), 6u) << dir.read("quorim.msg");
+  EXPECT_TRUE(is_progress_line(lines[4], ": Writing the results ...")) << lines[4];
+  EXPECT_TRUE(is_progress_line(lines[5], ": Task has been finished.")) << lines[5];
+}
+
+// The settings file with the repeat of the run.
+std::string settings_with_repeat() {
+  std::string cfg;
+  for (int n = 1; n <= 40; ++n) cfg += n == 35 ? "T / repeat\n" : "/\n";
   return cfg;
 }
 
+// Clicks a point of window `id` given from its left edge and from its top
+// edge, or from its bottom edge when `dy` is negative.
+void click_in_window(const std::string& id, int dx, int dy) {
+  int x = 0, y = 0, height = 0;
+  FILE* pipe = popen(("xdotool getwindowgeometry --shell " + id).c_str(), "r");
+  char line[64];
+  while (pipe != nullptr && std::fgets(line, sizeof line, pipe) != nullptr) {
+    std::sscanf(line, "X=%d", &x);
+    std::sscanf(line, "Y=%d", &y);
+    std::sscanf(line, "HEIGHT=%d", &height);
+  }
+  if (pipe != nullptr) pclose(pipe);
+  xdotool("mousemove " + std::to_string(x + dx) + " " +
+          std::to_string(dy < 0 ? y + height + dy : y + dy) + " click 1");
+}
+
+// The dialogs' widgets from the window's corners: the buttons in the top row,
+// the list below them with rows of 21 pixels, the check box at the bottom.
 TEST(InteractiveRun, DialogsChooseTheTaskAndTheFittedParametersAndTheRunRepeats) {
   if (!display_locked()) GTEST_SKIP() << "no X display (DISPLAY unset or unreachable)";
   TempDir dir;
   fs::copy_file(fs::path(QUORIM_SOURCE_DIR) / "examples" / "phosphoric_acid.tid",
                 dir.path() / "phosphoric_acid.tid");
-  dir.write("quorim.cfg", settings_with_fixed_dialogs());
+  dir.write("quorim.cfg", settings_with_repeat());
   std::thread driver([] {
-    const std::string title = "^Quorim v1.32a-20070323$";
     // Task selection: the focus is on OK.
-    const std::string task_window = new_window(title);
-    xdotool("mousemove 300 200");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const std::string task_window = focused_window(kDialogTitle);
     xdotool("key Return");
     // Parameter dialog: select ln10RTzF (third item), switch it to fitted, OK.
-    const std::string dialog = new_window(title, task_window);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    xdotool("mousemove 160 104 click 1");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    xdotool("mousemove 20 302 click 1");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    xdotool("mousemove 34 24 click 1");
+    const std::string dialog = new_focused_window(kDialogTitle, task_window);
+    click_in_window(dialog, 160, 62 + 2 * 21);
+    click_in_window(dialog, 20, -20);
+    click_in_window(dialog, 35, 24);
     // Plot window: save&Quit.
-    new_window("use keyboard or mouse button");
-    xdotool(
-        "search --onlyvisible --name 'use keyboard or mouse button' mousemove --window %1 "
-        "300 300");
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    focused_window(kPlotWindow);
     xdotool("type q");
     // The repeat shows the parameter dialog again: Quit ends the process.
-    new_window(title, dialog);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    xdotool("mousemove 85 24 click 1");
+    click_in_window(new_focused_window(kDialogTitle, dialog), 104, 24);
   });
   const ProgramRun run = run_program("quorimc", {"phosphoric_acid"}, dir.path(), true);
   driver.join();

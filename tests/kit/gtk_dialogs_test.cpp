@@ -291,6 +291,8 @@ TEST(GtkDialogs, CommandButtonStartsTheProgramThenCallsBack) {
   std::filesystem::remove_all(dir);
 }
 
+// The file dialog opens in the working directory, so a bare name picks a
+// task input there.
 TEST(GtkDialogs, FileFieldTakesTheNameChosenInTheFileDialog) {
   SKIP_WITHOUT_DISPLAY();
   const std::filesystem::path dir =
@@ -298,6 +300,8 @@ TEST(GtkDialogs, FileFieldTakesTheNameChosenInTheFileDialog) {
   std::filesystem::create_directories(dir);
   const std::filesystem::path chosen = dir / "run7.TID";
   std::fclose(std::fopen(chosen.c_str(), "w"));
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
   int quits = 0;
   Dialogs dialogs(recording_hooks(quits));
   dialogs.set_dialog_title("file test");
@@ -313,15 +317,20 @@ TEST(GtkDialogs, FileFieldTakesTheNameChosenInTheFileDialog) {
   GList* children = gtk_container_get_children(GTK_CONTAINER(gtk_widget_get_parent(entry)));
   button = GTK_WIDGET(children->data);
   g_list_free(children);
+  bool cancelled = false;
+  const guint guard = testing::guard_boxes(20, cancelled);
   {
     Driver driver({click_at(centre_on_screen(button)), focus_window("Open File"),
-                   "xdotool key ctrl+l", "xdotool type --delay 10 '" + chosen.string() + "'",
-                   "sleep 0.3", "xdotool key Return"});
-    EXPECT_TRUE(testing::run_until([&] { return !seen.empty(); }));
+                   "xdotool key ctrl+l", "xdotool type --delay 10 run7.TID", "sleep 0.3",
+                   "xdotool key Return"});
+    EXPECT_TRUE(testing::run_until([&] { return !seen.empty() || cancelled; }));
   }
+  if (!cancelled) g_source_remove(guard);
+  EXPECT_FALSE(cancelled) << "the file dialog did not take the name";
   EXPECT_EQ(seen, chosen.string());
   dialogs.close_dialog_as_ok();
   dialogs.wgfin();
+  std::filesystem::current_path(previous);
   std::filesystem::remove_all(dir);
 }
 

@@ -165,21 +165,48 @@ TEST_F(PlotWindowTest, SetMovesThePointerAndReadGivesThePointBack) {
   EXPECT_NEAR(y, 567, unit);
 }
 
+// The close box, pressed after a while: ends a wait for input that should
+// not have been.
+guint close_window_after(GtkWidget* window, int seconds, bool& closed) {
+  struct Close {
+    GtkWidget* window;
+    bool* closed;
+  };
+  return g_timeout_add_seconds_full(
+      G_PRIORITY_DEFAULT, seconds,
+      [](gpointer data) -> gboolean {
+        auto* c = static_cast<Close*>(data);
+        *c->closed = true;
+        gtk_window_close(GTK_WINDOW(c->window));
+        return G_SOURCE_REMOVE;
+      },
+      new Close{window, &closed}, [](gpointer data) { delete static_cast<Close*>(data); });
+}
+
 TEST_F(PlotWindowTest, HeldScreenPlotEndsWithTheEndKeyUnlessNoHold) {
   screen.winkey("RETURN");
   screen.wintit("plot title test");
-  EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(gtk_widget_get_toplevel(area()))),
-               "plot title test");
+  GtkWidget* window = gtk_widget_get_toplevel(area());
+  EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(window)), "plot title test");
   {
-    Driver driver(
-        {testing::focus_window("plot title test"), "xdotool type xy", "xdotool key Return"});
+    Driver driver({testing::focus_window("plot title test"), "xdotool type xy",
+                   "xdotool key Return", testing::click_at(screen_point(1000, 500))});
     screen.disfin();  // waits for RETURN; other keys do not end it
+    // The click after RETURN is the next input: had x or y ended the hold,
+    // the next would be a key.
+    screen.csrmod("READ", "POS");
+    std::int32_t x = 0, y = 0, key = -1;
+    screen.csrpos(x, y, key);
+    EXPECT_EQ(key, kKeyButton1);
   }
   // Nothing waits once the hold is off.
   plot.disini();
   screen.winmod("NOHOLD");
+  bool closed = false;
+  const guint guard = close_window_after(window, 10, closed);
   screen.disfin();
-  SUCCEED();
+  EXPECT_FALSE(closed) << "disfin waited without the hold";
+  if (!closed) g_source_remove(guard);
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ namespace quorim::kit::testing {
 // inherit the lock).
 inline bool display_ready() {
   setenv("GSETTINGS_BACKEND", "memory", 0);
-  if (!display_available()) return false;
+  if (!open_display()) return false;
   if (!std::getenv("QUORIM_X_LOCK_HELD")) {
     std::string name = std::string("/tmp/quorim-x-display") + std::getenv("DISPLAY") + ".lock";
     std::replace(name.begin() + 5, name.end(), ':', '-');
@@ -107,6 +107,30 @@ inline cairo_surface_t* screenshot(const std::string& png_path) {
     return nullptr;
   }
   return image;
+}
+
+// Answers every GTK dialog box that is up (a message box, the file dialog)
+// with Cancel.
+inline void cancel_open_boxes() {
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* w = windows; w; w = w->next) {
+    if (GTK_IS_DIALOG(w->data) && gtk_widget_get_mapped(GTK_WIDGET(w->data)))
+      gtk_dialog_response(GTK_DIALOG(w->data), GTK_RESPONSE_CANCEL);
+  }
+  g_list_free(windows);
+}
+
+// After `seconds`, cancels the boxes that are still up and sets `fired`, so
+// that a test whose input went astray fails instead of hanging.
+inline guint guard_boxes(unsigned seconds, bool& fired) {
+  return g_timeout_add_seconds(
+      seconds,
+      [](gpointer flag) -> gboolean {
+        *static_cast<bool*>(flag) = true;
+        cancel_open_boxes();
+        return G_SOURCE_REMOVE;
+      },
+      &fired);
 }
 
 // Runs the main loop until `done` or about five seconds have passed.
