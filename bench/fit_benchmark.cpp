@@ -2,6 +2,7 @@
 // the share spent in the titration model (the rest is the library's own
 // work, its boundary with the model and the child process of each fit).
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -29,15 +30,27 @@ void use_threads(benchmark::State& state) {
   state.counters["threads"] = static_cast<double>(state.range(0));
 }
 
+// Pages first touched so far by this process and by its ended children.
+double page_faults(int who) {
+  rusage usage{};
+  getrusage(who, &usage);
+  return static_cast<double>(usage.ru_minflt + usage.ru_majflt);
+}
+
 void BM_WholeFit(benchmark::State& state) {
   start_library();
   use_threads(state);
   TenCurveTask task;
+  const double own = page_faults(RUSAGE_SELF);
+  const double children = page_faults(RUSAGE_CHILDREN);
   for (auto _ : state) {
     task.reset();
     run::run_fit(task.run());
   }
+  const double fits = static_cast<double>(state.iterations());
   state.counters["info"] = task.run().controls.info;
+  state.counters["page_faults_per_fit"] = (page_faults(RUSAGE_SELF) - own) / fits;
+  state.counters["child_page_faults_per_fit"] = (page_faults(RUSAGE_CHILDREN) - children) / fits;
 }
 BENCHMARK(BM_WholeFit)
     ->ArgName("threads")

@@ -54,6 +54,14 @@ std::int32_t check_dimensions(const Problem& p, std::int32_t ldy, std::int32_t l
   return dimensions != 0 ? 20000 + dimensions : 0;
 }
 
+// Elements of WORK that a fit hands back: from the per-datum blocks through
+// the standard deviations, the covariance matrix and the statistics to the
+// starting values.  The library's scratch beyond them stays in the child.
+std::int32_t result_length(const Problem& p, std::int32_t lwork) {
+  const WorkPositions w = dwinf(p.n, p.m, p.np, p.nq, p.n, 1, true);
+  return std::min(lwork, w.beta0i - 1 + p.np);
+}
+
 // What the caller sees of a fit that gave no result.
 void lay_out_no_result(const Problem& p, const double* beta, const double* x, std::int32_t ldx,
                        const std::int32_t* ifixb, double* work, std::int32_t lwork,
@@ -61,7 +69,7 @@ void lay_out_no_result(const Problem& p, const double* beta, const double* x, st
   info = kNoResult;
   const WorkPositions w = dwinf(p.n, p.m, p.np, p.nq, p.n, 1, true);
   const IworkPositions iw = diwinf(p.m, p.np, p.nq);
-  std::fill(work, work + std::min(lwork, w.lwkmn), 0.0);
+  std::fill(work, work + result_length(p, lwork), 0.0);
   if (w.lwkmn <= lwork) {
     for (std::int32_t j = 0; j < p.m; ++j) {
       std::copy(x + j * ldx, x + j * ldx + p.n, work + w.xplusi - 1 + j * p.n);
@@ -91,7 +99,7 @@ class SharedBlock {
     std::int32_t iwork_count;
   };
 
-  SharedBlock(std::int32_t np, std::int32_t lwork, std::int32_t liwork,
+  SharedBlock(std::int32_t np, std::int32_t work_count, std::int32_t liwork,
               std::span<const SharedRegion> regions) {
     auto place = [this](std::size_t bytes) {
       const std::size_t at = size_;
@@ -100,7 +108,7 @@ class SharedBlock {
     };
     place(sizeof(Header));
     beta_at_ = place(sizeof(double) * np);
-    work_at_ = place(sizeof(double) * lwork);
+    work_at_ = place(sizeof(double) * static_cast<std::size_t>(work_count));
     iwork_at_ = place(sizeof(std::int32_t) * liwork);
     for (const SharedRegion& region : regions) region_at_.push_back(place(region.bytes));
     void* base = mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
@@ -215,7 +223,8 @@ ChildState run_in_child(const Arguments& a, const detail::FitProcess& process, S
         py::array_t<std::int32_t, py::array::c_style | py::array::forcecast>(details["iwork"]);
     if (beta.size() == p.np) {
       std::copy(beta.data(), beta.data() + p.np, block.beta());
-      header->work_count = static_cast<std::int32_t>(std::min<py::ssize_t>(a.lwork, work.size()));
+      header->work_count = static_cast<std::int32_t>(
+          std::min<py::ssize_t>(result_length(a.p, a.lwork), work.size()));
       header->iwork_count =
           static_cast<std::int32_t>(std::min<py::ssize_t>(a.liwork, iwork.size()));
       std::copy(work.data(), work.data() + header->work_count, block.work());
@@ -280,7 +289,7 @@ void dodrc(const ModelRoutine& fcn, std::int32_t n, std::int32_t m, std::int32_t
   if (!library_available(why)) throw FitNotCarriedOut(why);
   detail::FitProcess process;
   if (!process.ready()) throw FitNotCarriedOut("no temporary directory");
-  SharedBlock block(np, lwork, liwork, model_writes);
+  SharedBlock block(np, result_length(p, lwork), liwork, model_writes);
   if (!block.ready()) throw FitNotCarriedOut("no memory for the answer of the fit process");
   const bool report = lunrpt != 0 && detail::report_unit_connected(lunrpt);
   const Arguments args{fcn,  p,      beta,   y,     x,      we,     wd,     stpb,   stpd,  sclb,

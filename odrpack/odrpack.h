@@ -45,13 +45,17 @@ class FitNotCarriedOut : public std::runtime_error {
 // to the console.  Weights, IFIXX, STPD and SCLD are taken per datum: their
 // leading dimensions must be at least N and LD2WE = LD2WD = 1, otherwise the
 // call ends with the library's code for incorrect leading dimensions (20100
-// or 20010).  WORK and IWORK receive at most LWORK and LIWORK elements.
+// or 20010).  WORK receives its elements up to the starting values
+// (positions 1 to BETA0I + NP - 1: the per-datum blocks, the standard
+// deviations, the covariance matrix, the statistics and the starting
+// values); the library's scratch after them is left as it was.  IWORK
+// receives at most LIWORK elements.
 //
 // When the library ends without a result (the model rejected a vector it
 // needed), INFO is 50005, BETA keeps the starting values, and WORK holds
 // DELTA 0, EPSILON 0, the corrected values equal to X, fitted values 0, the
-// starting values as the initial values and zeros elsewhere; IWORK holds
-// the number of free parameters and zeros elsewhere.
+// starting values as the initial values and zeros elsewhere up to them;
+// IWORK holds the number of free parameters and zeros elsewhere.
 //
 // Throws FitNotCarriedOut, with BETA, WORK, IWORK and INFO as they were,
 // when the fit could not be carried out.

@@ -4,6 +4,9 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "model/capacities.h"
@@ -16,6 +19,38 @@ struct RunContext;
 inline constexpr std::int32_t kWorkLength = 1535920;
 inline constexpr std::int32_t kIworkLength = 161;
 inline constexpr std::int32_t kReportUnit = 9;
+
+// Memory that reads as zeros and is taken from the system only where it is
+// written (calloc of a large block maps zero pages): a fit writes the head of
+// WORK alone, so the rest is never touched.
+template <class T>
+struct ZeroPagesAllocator {
+  using value_type = T;
+  ZeroPagesAllocator() = default;
+  template <class U>
+  ZeroPagesAllocator(const ZeroPagesAllocator<U>&) {}
+  T* allocate(std::size_t count) {
+    void* memory = std::calloc(count, sizeof(T));
+    if (memory == nullptr) throw std::bad_alloc();
+    return static_cast<T*>(memory);
+  }
+  void deallocate(T* memory, std::size_t) { std::free(memory); }
+  // Elements made without arguments keep the zeros of the allocation.
+  template <class U>
+  void construct(U* at) {
+    ::new (static_cast<void*>(at)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* at, Args&&... args) {
+    ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+  }
+  template <class U>
+  bool operator==(const ZeroPagesAllocator<U>&) const {
+    return true;
+  }
+};
+
+using WorkArray = std::vector<double, ZeroPagesAllocator<double>>;
 
 // The controls of DODRC that are not the task's shared records.
 struct FitControls {
@@ -32,7 +67,7 @@ struct FitControls {
   std::vector<double> stpd = std::vector<double>(model::kDatumCapacity, 0.0);
   std::array<double, model::kParameterCount> sclb{-1.0};
   std::vector<double> scld = std::vector<double>(model::kDatumCapacity, 0.0);
-  std::vector<double> work = std::vector<double>(kWorkLength, 0.0);
+  WorkArray work = WorkArray(kWorkLength);
   std::vector<std::int32_t> iwork = std::vector<std::int32_t>(kIworkLength, 0);
   std::int32_t info = 0;
 
@@ -69,7 +104,7 @@ class FitResults {
   }
 
  private:
-  const std::vector<double>& work_;
+  const WorkArray& work_;
   const std::vector<std::int32_t>& iwork_;
   const std::int32_t& n_;
   odrpack::WorkPositions work_pos_{};

@@ -156,8 +156,12 @@ TEST(Dodrc, FitsALineAndLaysOutTheWorkArraysAsDocumented) {
   EXPECT_EQ(work[w.beta0i], 1.0);
   EXPECT_GT(work[w.sdi - 1], 0.0);
   EXPECT_GT(work[w.sdi], 0.0);
-  // Beyond the library's own length WORK is untouched.
-  EXPECT_EQ(work[w.lwkmn], -7.0);
+  EXPECT_GT(work[w.vcvi - 1], 0.0);
+  // After the starting values WORK keeps what it held: the library's
+  // scratch stays with the fit process.
+  for (std::int32_t k = w.beta0i - 1 + 2; k < static_cast<std::int32_t>(fit.work.size()); ++k) {
+    ASSERT_EQ(work[k], -7.0) << "WORK(" << k + 1 << ")";
+  }
 
   const std::int32_t* iwork = fit.iwork.data();
   EXPECT_EQ(iwork[iw.nppi - 1], 2);

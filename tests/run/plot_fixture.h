@@ -117,7 +117,7 @@ class PlotTask {
       r.curves.n_curves = x.curve;
       r.curves.curve_last[x.curve - 1] = i;
       r.model.lgh_point[i - 1] = x.lgh;
-      std::vector<double>& work = r.controls.work;
+      WorkArray& work = r.controls.work;
       work[i - 1] = x.delta;
       work[n + i - 1] = x.epsilon;
       work[2 * n + i - 1] = x.vm + x.delta;

@@ -98,7 +98,7 @@ class ResultFilesTest : public ::testing::Test {
       r.model.h_point[x] = std::pow(10.0, d.lgh);
       r.curves.n_curves = d.curve;
       r.curves.curve_last[d.curve - 1] = i;
-      std::vector<double>& work = r.controls.work;
+      WorkArray& work = r.controls.work;
       work[x] = d.delta;
       work[n + x] = d.epsilon;
       work[2 * n + x] = d.vm + d.delta;
