@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <memory>
+#include <new>
 #include <sstream>
 #include <string>
 
@@ -17,10 +18,11 @@ namespace quorim::run {
 
 namespace {
 
-void finish_run(RunContext& run) {
-  write_progress_line(run.messages, ": Task has been finished.");
-  close_regression_report(run);
-  run.messages.close();
+// The finishing line; run is null when its blocks could not be made.
+void finish_run(textio::MessageStream& messages, RunContext* run) {
+  write_progress_line(messages, ": Task has been finished.");
+  if (run != nullptr) close_regression_report(*run);
+  messages.close();
 }
 
 bool open_task_input(RunContext& run) {
@@ -92,7 +94,7 @@ RunOutcome run_task(RunContext& run, WindowPhases* windows) {
       write_progress_line(run.messages, ": Creating plot ...");
       windows->plot_and_command_loop(run);
     }
-    if (!write_result_files(run)) return RunOutcome::failed;
+    if (!write_result_files(run) || run.no_free_plot_file_name) return RunOutcome::failed;
     run.first_pass = false;
     if (skips_parameter_dialog(mode) || !run.settings.repeat_run) return RunOutcome::finished;
     write_progress_line(run.messages, ": Task has been finished.");
@@ -108,16 +110,19 @@ void write_progress_line(textio::MessageStream& messages, const char* text) {
 
 RunOutcome calibration_run(const TaskFiles& files, const WindowGeometry& geometry,
                            textio::MessageStream& messages, WindowPhases* windows) {
-  auto run = std::make_unique<RunContext>(files, geometry, messages);
+  std::unique_ptr<RunContext> run;
   RunOutcome outcome = RunOutcome::failed;
   try {
+    run = std::make_unique<RunContext>(files, geometry, messages);
     outcome = run_task(*run, windows);
   } catch (const odrpack::FitNotCarriedOut& failure) {
     // No result file of this pass is written; those of earlier runs stay.
-    run->messages.write(
-        {"The fit could not be carried out:", " " + std::string(failure.what()) + "."});
+    messages.write({"The fit could not be carried out:", " " + std::string(failure.what()) + "."});
+  } catch (const std::bad_alloc&) {
+    // The task's blocks or the fit's work arrays: the same, no result file.
+    messages.write({kNoMemoryMessage});
   }
-  finish_run(*run);
+  finish_run(messages, run.get());
   return outcome;
 }
 

@@ -8,6 +8,9 @@
 
 namespace quorim::run {
 
+// The message line of a run that runs out of memory.
+inline constexpr const char* kNoMemoryMessage = "Not enough memory for the task.";
+
 enum class RunOutcome {
   finished,  // the run ended normally
   failed,    // the run ended through its error path

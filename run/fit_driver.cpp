@@ -72,6 +72,7 @@ void call_dodrc(RunContext& run) {
   // The model's working block is written during the fit: the free [H+] of
   // every datum at its latest evaluation is read afterwards.
   const odrpack::SharedRegion model_writes[] = {{&run.model, sizeof run.model}};
+  c.make_work_arrays();
   odrpack::dodrc(fcn, data.n_data, kM, kParameterCount, kNq, run.parameters.values(),
                  data.em.data(), kDatumCapacity, data.vm.data(), kDatumCapacity, data.we.data(),
                  kDatumCapacity, 1, wd, kDatumCapacity, 1, run.parameters.flags(),

@@ -64,16 +64,24 @@ struct FitControls {
   std::int32_t lunerr = 0;
   std::int32_t lunrpt = 0;
   std::array<double, model::kParameterCount> stpb{-1.0};
-  std::vector<double> stpd = std::vector<double>(model::kDatumCapacity, 0.0);
   std::array<double, model::kParameterCount> sclb{-1.0};
-  std::vector<double> scld = std::vector<double>(model::kDatumCapacity, 0.0);
-  WorkArray work = WorkArray(kWorkLength);
-  std::vector<std::int32_t> iwork = std::vector<std::int32_t>(kIworkLength, 0);
+  // The per-datum steps and scales and the work arrays are made when the
+  // first fit needs them (make_work_arrays).
+  std::vector<double> stpd;
+  std::vector<double> scld;
+  WorkArray work;
+  std::vector<std::int32_t> iwork;
   std::int32_t info = 0;
 
-  FitControls() {
+  // Makes the arrays above, once: default steps and scales, zero work arrays.
+  void make_work_arrays() {
+    if (!work.empty()) return;
+    stpd.assign(model::kDatumCapacity, 0.0);
+    scld.assign(model::kDatumCapacity, 0.0);
     stpd[0] = -1.0;
     scld[0] = -1.0;
+    work = WorkArray(kWorkLength);
+    iwork.assign(kIworkLength, 0);
   }
 };
 

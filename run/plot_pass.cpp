@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "kit/file_versions.h"
 #include "textio/text_field.h"
 
 namespace quorim::run {
@@ -130,7 +131,15 @@ void choose_plot_file_format(RunContext& run, PlotSession& session, int format_n
 
 std::string draw_plot_file(RunContext& run, PlotSession& session, PlotScreen* screen) {
   const kit::OutputFormat format = kit::format_of(session.plot_format).value();
-  session.plot.setfil(std::string(run.files.task_name.trimmed()) + kit::extension_of(format));
+  const std::string name = std::string(run.files.task_name.trimmed()) + kit::extension_of(format);
+  if (!kit::free_file_name(name)) {
+    // The kit would end the process here; the result files come first.
+    run.messages.write({kNoFreePlotFileName});
+    run.no_free_plot_file_name = true;
+    if (screen != nullptr) screen->close_window();
+    return {};
+  }
+  session.plot.setfil(name);
   set_up_plot(run, session, screen);
   session.plot.disfin();
   if (screen != nullptr) screen->close_window();

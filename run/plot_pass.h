@@ -41,7 +41,9 @@ void draw_result_box(RunContext& run, PlotSession& session);
 void choose_plot_file_format(RunContext& run, PlotSession& session, int format_number);
 // Draws the page into the file of session.plot_format, named TASKNAME and
 // the format's extension (numbered by the kit when it exists), and closes
-// the plot window.  Returns the file written, empty when none.
+// the plot window.  Returns the file written, empty when none.  When no
+// numbered name is free either, it writes the message line, draws nothing
+// and marks the run to end through its error path after the result files.
 std::string draw_plot_file(RunContext& run, PlotSession& session, PlotScreen* screen);
 // Both: the plot of the current fit into a file of format k.
 std::string plot_into_file(RunContext& run, PlotSession& session, PlotScreen* screen,
@@ -58,6 +60,8 @@ struct PhAxis {
   double step = 0.0;
 };
 PhAxis ph_axis(double low, double high, model::MeasurementMode mode);
+
+inline constexpr const char* kNoFreePlotFileName = "More than 9999 file versions!";
 
 // The button labels in button order, formats first.
 inline constexpr const char* kButtonLabels[15] = {

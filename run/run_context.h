@@ -40,6 +40,9 @@ struct RunContext {
   std::unique_ptr<std::ifstream> task_input;
   std::unique_ptr<textio::FreeFormReader> task_reader;
   bool first_pass = true;
+  // A plot file found no free name: the run writes its result files and
+  // ends through its error path.
+  bool no_free_plot_file_name = false;
 };
 
 }  // namespace quorim::run

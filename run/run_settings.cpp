@@ -137,16 +137,23 @@ class SettingsParser {
 
 }  // namespace
 
+int read_run_settings(std::istream& input, RunSettings& settings) {
+  settings = RunSettings{};
+  FreeFormReader reader(input);
+  SettingsParser parser(reader, settings);
+  if (parser.parse()) return 0;
+  settings = RunSettings{};
+  return parser.count();
+}
+
 bool load_run_settings(RunSettings& settings, textio::MessageStream& messages, const char* path) {
   settings = RunSettings{};
   std::ifstream file;
   if (!textio::open_input_file(file, path)) return true;
-  FreeFormReader reader(file);
-  SettingsParser parser(reader, settings);
-  if (parser.parse()) return true;
-  settings = RunSettings{};
+  const int wrong_line = read_run_settings(file, settings);
+  if (wrong_line == 0) return true;
   messages.write(
-      {"There is a wrong value in line", std::int64_t{parser.count()}, " of \"quorim.cfg\" file!"});
+      {"There is a wrong value in line", std::int64_t{wrong_line}, " of \"quorim.cfg\" file!"});
   return false;
 }
 

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <istream>
 
 #include "textio/message_stream.h"
 
@@ -69,6 +70,11 @@ constexpr std::int32_t rgb_colour(std::int32_t red, std::int32_t green, std::int
 // and returns false; settings then hold the defaults.
 bool load_run_settings(RunSettings& settings, textio::MessageStream& messages,
                        const char* path = kSettingsFileName);
+
+// The reading itself, from the start of the settings file's text: 0 on
+// success, else the count of the line that cannot be read (settings then
+// hold the defaults).
+int read_run_settings(std::istream& input, RunSettings& settings);
 
 // Replaces an invalid axis of the plot-window geometry by 5 % offset and
 // 90 % size of the screen.

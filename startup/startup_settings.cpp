@@ -15,7 +15,12 @@ int read_startup_settings(StartupSettings& settings, const char* path) {
   settings = StartupSettings{};
   std::ifstream file;
   if (!textio::open_input_file(file, path)) return 0;
-  textio::FreeFormReader reader(file);
+  return read_startup_settings(file, settings);
+}
+
+int read_startup_settings(std::istream& input, StartupSettings& settings) {
+  settings = StartupSettings{};
+  textio::FreeFormReader reader(input);
   for (int line = 1; line <= 35; ++line) {
     if (reader.skip_line() != ReadStatus::ok) return 36;
   }

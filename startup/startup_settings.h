@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <istream>
 #include <string>
 
 #include "run/task_files.h"
@@ -21,6 +22,8 @@ struct StartupSettings {
 // Reads the start-up lines.  Returns 0 on success (also when the file is
 // missing: defaults), else the number of the line that cannot be read.
 int read_startup_settings(StartupSettings& settings, const char* path = "quorim.cfg");
+// The reading itself, from the start of the settings file's text.
+int read_startup_settings(std::istream& input, StartupSettings& settings);
 
 // Fills the dialog geometry from the settings and the screen size, replacing
 // an invalid one by a centred window of at most 636 x 460 pixels.

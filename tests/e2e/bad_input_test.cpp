@@ -130,5 +130,31 @@ TEST(BadInput, EachGivesItsMessageOrTheDefaults) {
   }
 }
 
+// Under an address space of 60,000 KiB (`ulimit -v 60000`) a run ends with
+// a message line and the finishing line, exit status 1.
+TEST(Limits, TooLittleMemoryEndsTheRunWithAMessage) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's shadow memory needs far more address space";
+#endif
+  TempDir dir;
+  dir.write("t.tid", example_task());
+  RunOptions options;
+  options.address_space_kib = 60000;
+  const ProgramRun run = run_program("quorimc", {"t", "-"}, dir.path(), options);
+  if (run.exit_status == 127 && run.err.find("shared libraries") != std::string::npos) {
+    GTEST_SKIP() << "the program's libraries alone need more here: " << run.err;
+  }
+  EXPECT_EQ(run.exit_status, 1) << run.err;
+  const std::vector<std::string> lines = lines_of(run.out);
+  ASSERT_GE(lines.size(), 3u) << run.out << run.err;
+  EXPECT_EQ(lines.front(), " Quorim v1.32a-20070323");
+  // Which block runs out first depends on the platform: the task's blocks,
+  // the fit's work arrays or the fit library; its message line stands
+  // before the finishing line.
+  EXPECT_NE(lines[lines.size() - 2].rfind(" at ", 0), 0u) << run.out;
+  EXPECT_EQ(run.err.find("terminate"), std::string::npos) << run.err;
+  EXPECT_TRUE(is_progress_line(lines.back(), ": Task has been finished.")) << lines.back();
+}
+
 }  // namespace
 }  // namespace quorim::testing

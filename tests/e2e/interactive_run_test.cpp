@@ -165,6 +165,35 @@ TEST(InteractiveRun, DatumOfWeightHundredStaysSkipped) {
   }
 }
 
+// With every name of the PNG file taken the plot file cannot be written: the
+// run says so, still writes its result files with the skips, and ends with
+// exit status 1.
+TEST(InteractiveRun, NoFreePlotFileNameKeepsTheSkipsAndEndsWithStatusOne) {
+  if (!display_locked()) GTEST_SKIP() << "no X display (DISPLAY unset or unreachable)";
+  TempDir dir;
+  write_acetic_acid(dir);
+  dir.write("acetic_acid.png", "taken");
+  for (int n = 1; n <= 9999; ++n) dir.write("acetic_acid_" + std::to_string(n) + ".png", "taken");
+  std::thread driver([] {
+    focused_window(kPlotWindow);
+    xdotool("type --delay 20 -- -s3");
+    xdotool("key Return");
+    xdotool("type n");
+  });
+  const ProgramRun run = run_program("quorimc", {"acetic_acid", ":"}, dir.path(), true);
+  driver.join();
+  EXPECT_EQ(run.exit_status, 1) << run.out << run.err;
+  const auto lines = lines_of(run.out);
+  ASSERT_EQ(lines.size(), 7u) << run.out << run.err;
+  EXPECT_TRUE(is_progress_line(lines[3], ": Creating plot ...")) << lines[3];
+  EXPECT_EQ(lines[4], " More than 9999 file versions!");
+  EXPECT_TRUE(is_progress_line(lines[5], ": Writing the results ...")) << lines[5];
+  EXPECT_TRUE(is_progress_line(lines[6], ": Task has been finished.")) << lines[6];
+  EXPECT_NE(dir.read("acetic_acid.res").find("),  3/  0 omitted data from start/end."),
+            std::string::npos);
+  EXPECT_EQ(dir.read("acetic_acid_9999.png"), "taken");
+}
+
 // The plot window's close box acts as save&Quit: the results are written and
 // the run ends as usual.
 TEST(InteractiveRun, ClosingThePlotWindowSavesTheResults) {

@@ -117,6 +117,7 @@ class PlotTask {
       r.curves.n_curves = x.curve;
       r.curves.curve_last[x.curve - 1] = i;
       r.model.lgh_point[i - 1] = x.lgh;
+      r.controls.make_work_arrays();
       WorkArray& work = r.controls.work;
       work[i - 1] = x.delta;
       work[n + i - 1] = x.epsilon;

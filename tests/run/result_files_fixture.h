@@ -58,6 +58,7 @@ class ResultFilesTest : public ::testing::Test {
     files_.ph_values_name = textio::TextField((dir_ / "task.phv").string());
     files_.modified_input_name = textio::TextField((dir_ / "task.cin").string());
     run_ = std::make_unique<RunContext>(files_, geometry_, *messages_);
+    run_->controls.make_work_arrays();  // as a fit leaves them
   }
 
   ~ResultFilesTest() override {
