@@ -4,24 +4,18 @@
 // defaults, and every colour is a table index or an explicit colour.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <sstream>
 #include <string>
 
 #include "run/run_settings.h"
 #include "startup/startup_settings.h"
+#include "tests/fuzz/require.h"
 
 namespace {
 
 using quorim::run::RunSettings;
 
-void require(bool condition, const char* what) {
-  if (!condition) {
-    std::fprintf(stderr, "broken: %s\n", what);
-    std::abort();
-  }
-}
+using quorim::fuzz::require;
 
 bool is_colour(std::int32_t colour) {
   constexpr std::int32_t kExplicit = quorim::run::rgb_colour(0, 0, 0);

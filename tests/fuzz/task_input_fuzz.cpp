@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -12,6 +11,7 @@
 
 #include "run/run_context.h"
 #include "run/task_input.h"
+#include "tests/fuzz/require.h"
 #include "textio/free_form_reader.h"
 #include "textio/message_stream.h"
 
@@ -19,12 +19,7 @@ namespace {
 
 using quorim::run::RunContext;
 
-void require(bool condition, const char* what) {
-  if (!condition) {
-    std::fprintf(stderr, "broken: %s\n", what);
-    std::abort();
-  }
-}
+using quorim::fuzz::require;
 
 void check_read(const RunContext& run) {
   const auto& data = run.data;
