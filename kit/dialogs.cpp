@@ -117,8 +117,8 @@ struct Dialogs::Signals {
       return;
     }
     self->commit_edits_except(id);
-    if (!self->window_) return;
-    Widget& widget = self->window_->widgets[id];
+    if (!self->window_ || !self->window_->widgets.count(id)) return;
+    Widget& widget = self->window_->widgets.at(id);
     switch (kind) {
       case Kind::ok:
         self->state_ = State::closed_ok;

@@ -17,8 +17,11 @@
 // the call: a push button pressed, a list item selected, a new text entered
 // in a text field (Enter, or leaving an edited field), a check box clicked, a
 // file field given a new name, a command button after its command started.
-// Changes made by the program (`swgtxt`, `swglis`, `swgbut`, `swgatt`) call no
-// callback.
+// A text field edited since its last callback gets that callback before any
+// other widget's, so a typed text reaches the field's callback while the
+// dialog is still as the user typed it.  Changes made by the program
+// (`swgtxt`, `swglis`, `swgbut`, `swgatt`) call no callback.  Push buttons
+// leave the keyboard focus where it was.
 #pragma once
 
 #include <functional>
