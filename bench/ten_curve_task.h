@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <vector>
@@ -37,6 +38,36 @@ class TenCurveTask {
 
   // Puts the starting values back for the next fit.
   void reset() { std::copy(start_.begin(), start_.end(), run_->parameters.values()); }
+
+  // The task as a task input with the starting values; its reader gives
+  // the volume weights from the measured volumes.
+  void write_task_input(const std::filesystem::path& path) const {
+    std::FILE* out = std::fopen(path.c_str(), "w");
+    if (out == nullptr) return;
+    const run::RunContext& r = *run_;
+    const model::ParameterTable& p = r.parameters;
+    std::fprintf(out, "%.17g /\n%.17g %.17g /\n", r.data.s_e, r.data.s_v_abs, r.data.s_v_rel);
+    for (int k : {slot::pKw, slot::E0, slot::slope, slot::JH, slot::JOH, slot::C_base, slot::C_CO3,
+                  slot::lgB1_CO3, slot::lgB2_CO3}) {
+      std::fprintf(out, "%.17g %d /\n", start_[k - 1], p.flag(k));
+    }
+    std::fprintf(out, "%d /\n", r.model.n_acid);
+    for (int j = 1; j <= r.model.n_acid; ++j) {
+      std::fprintf(out, "%.17g %d /\n", start_[slot::acid(j) - 1], p.flag(slot::acid(j)));
+    }
+    int i = 0;
+    for (int c = 1; c <= kCurves; ++c) {
+      if (c > 1) std::fprintf(out, "-1.0 /\n");
+      std::fprintf(out, "%.17g /\n", r.model.nh[c - 1]);
+      for (int k = slot::V0(c); k <= slot::Shft(c); ++k) {
+        std::fprintf(out, "%.17g %d /\n", start_[k - 1], p.flag(k));
+      }
+      for (; i < r.curves.curve_last[c - 1]; ++i) {
+        std::fprintf(out, "%.17g %.17g 1\n", r.data.vm[i], r.data.em[i]);
+      }
+    }
+    std::fclose(out);
+  }
 
  private:
   static bool weak_acid(int c) { return c % 3 == 0; }

@@ -1,7 +1,10 @@
 #include "model/curve_potential.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include "model/parameter_table.h"
 
@@ -176,28 +179,79 @@ int certain_sign(const Balance& b, double m) {
   return 0;
 }
 
+// Exponent field of a positive double.
+std::uint64_t binade(double v) { return std::bit_cast<std::uint64_t>(v) >> 52; }
+
 // The bisection with the computed balance known to be negative at every
 // midpoint up to a and positive from c on (a < c).  Until a midpoint falls
 // between them, each one moves a bound as its evaluation would, and the
 // lower value keeps the sign it starts with; from there on the bisection
 // goes on as itself, with the known signs.
+//
+// Once both bounds are normal doubles of one binade, with spacing q there,
+// they are integers L and U times q, and the computed midpoint
+// ((lower + upper) / 2) is q times (L + U) / 2 rounded half to even (the sum
+// lies in the next binade, of spacing 2q), so those iterations run on
+// integers.
 double bisect_beyond(const Balance& b, double upper, double a, double c, int& evaluations) {
   double lower = 0.0;
   int iteration = 0;
+  auto go_on = [&] {
+    return bisect_from(Bracket{lower, upper, -b.kw, iteration}, [&](double m) {
+      if (m <= a) return -1.0;
+      if (m >= c) return 1.0;
+      ++evaluations;
+      return b(m);
+    });
+  };
   for (; iteration < kMaxBisections; ++iteration) {
+    if (lower >= std::numeric_limits<double>::min() && binade(lower) == binade(upper)) break;
     const double m = (lower + upper) / 2.0;
-    if (m > a && m < c) break;
+    if (m > a && m < c) return go_on();
     const bool above = m >= c;
     upper = above ? m : upper;
     lower = above ? lower : m;
     if (!still_wide(lower, upper)) return m;
   }
-  return bisect_from(Bracket{lower, upper, -b.kw, iteration}, [&](double m) {
-    if (m <= a) return -1.0;
-    if (m >= c) return 1.0;
-    ++evaluations;
-    return b(m);
-  });
+  if (iteration == kMaxBisections) return go_on();
+
+  int exponent = 0;
+  std::frexp(lower, &exponent);
+  const double q = std::ldexp(1.0, exponent - 53);
+  std::uint64_t low = static_cast<std::uint64_t>(lower / q);
+  std::uint64_t high = static_cast<std::uint64_t>(upper / q);
+  // The known signs in these units: up to below, and from above on.
+  constexpr double kBeyond = 0x1p60;
+  const double a_units = std::floor(a / q);
+  const double c_units = std::ceil(c / q);
+  const std::int64_t below =
+      a_units < 0.0 ? -1 : static_cast<std::int64_t>(std::min(a_units, kBeyond));
+  const std::int64_t above = static_cast<std::int64_t>(std::min(std::max(c_units, 0.0), kBeyond));
+  // A width of 91 units or more exceeds 1e-14 of any upper bound below 2^53.
+  constexpr std::uint64_t kWideUnits = 91;
+  std::uint64_t m = low;
+  for (; iteration < kMaxBisections; ++iteration) {
+    const std::uint64_t sum = low + high;
+    m = sum >> 1;
+    m += (sum & m & 1);  // a half rounds to the even neighbour
+    const auto signed_m = static_cast<std::int64_t>(m);
+    if (signed_m > below && signed_m < above) {
+      lower = static_cast<double>(low) * q;
+      upper = static_cast<double>(high) * q;
+      return go_on();
+    }
+    if (signed_m >= above) {
+      high = m;
+    } else {
+      low = m;
+    }
+    const std::uint64_t width = high - low;
+    if (width < kWideUnits &&
+        !(static_cast<double>(width) / static_cast<double>(high) > kBracketTolerance)) {
+      return static_cast<double>(m) * q;
+    }
+  }
+  return static_cast<double>(m) * q;
 }
 
 bool within_bounds(const Balance& b, double upper) {

@@ -22,6 +22,7 @@
 #include "model/titration_model.h"
 #include "run/fit_driver.h"
 #include "run/run_context.h"
+#include "tests/run/reference_task_file.h"
 #include "textio/message_stream.h"
 
 namespace quorim::run::fit_test {
@@ -117,26 +118,8 @@ class FitTask {
   }
   double weighted_sum_of_squares() const { return run_->controls.work[positions().wssi - 1]; }
 
-  // The task for an independent program: numbers as C hexadecimal floats.
-  void write_task(const fs::path& path) const {
-    std::ofstream out(path);
-    const RunContext& r = *run_;
-    auto hex = [](double v) {
-      char text[64];
-      std::snprintf(text, sizeof text, "%a", v);
-      return std::string(text);
-    };
-    out << r.data.n_data << ' ' << r.model.n_acid << ' ' << hex(r.model.fd_step) << '\n';
-    for (double nh : r.model.nh) out << hex(nh) << ' ';
-    out << '\n';
-    for (int k = 1; k <= 70; ++k) {
-      out << hex(r.parameters.value(k)) << ' ' << r.parameters.flag(k) << '\n';
-    }
-    for (int i = 0; i < r.data.n_data; ++i) {
-      out << r.curve_of[i] << ' ' << hex(r.data.vm[i]) << ' ' << hex(r.data.em[i]) << ' '
-          << hex(r.data.we[i]) << ' ' << hex(r.data.wd[i]) << ' ' << r.data.ifixx[i] << '\n';
-    }
-  }
+  // The task for an independent program.
+  void write_task(const fs::path& path) const { write_reference_task(*run_, path); }
 
  private:
   static int& counter() {
