@@ -90,6 +90,7 @@ struct Dialogs::Widget {
   Layout layout = Layout::vertical;
   WidgetCallback callback;
   int kept_lines = 0;
+  int selected = 0;  // of a list: the item selected last, from 1
   bool edited = false;
   std::string command;
   std::string mask;
@@ -184,7 +185,9 @@ struct Dialogs::Signals {
 
   // GTK selects a clicked row before the field that had the focus loses it:
   // the field's text goes to its callback first, and the clicked row stays
-  // selected whatever that callback selected.
+  // selected whatever that callback selected.  GTK also reports the
+  // selected row again when the keyboard focus enters the list; only a new
+  // selection calls back.
   static void row_selected(GtkListBox* list, GtkListBoxRow* row, gpointer data) {
     Dialogs* self = of(data);
     if (!row || self->quiet_ || !self->window_) return;
@@ -197,7 +200,19 @@ struct Dialogs::Signals {
       gtk_list_box_select_row(list, clicked);
       self->quiet_ = quiet;
     }
+    int& selected = self->window_->widgets.at(id).selected;
+    if (selected == index + 1) return;
+    selected = index + 1;
     self->call_back(id);
+  }
+
+  // The list is one stop of the Tab order: Tab leaves it instead of moving
+  // to the next row (the arrow keys move within it).
+  static gboolean list_focus(GtkWidget* list, GtkDirectionType direction, gpointer) {
+    const bool tab = direction == GTK_DIR_TAB_FORWARD || direction == GTK_DIR_TAB_BACKWARD;
+    if (!tab || gtk_container_get_focus_child(GTK_CONTAINER(list)) == nullptr) return FALSE;
+    g_signal_stop_emission_by_name(list, "focus");
+    return FALSE;
   }
 
   static void entry_changed(GtkEditable* entry, gpointer data) {
@@ -629,6 +644,7 @@ int Dialogs::wglis(int parent, std::string_view items, int selected) {
   set_list_items(window_->widgets[id], items);
   swglis(id, selected);
   g_signal_connect(list, "row-selected", G_CALLBACK(Signals::row_selected), this);
+  g_signal_connect(list, "focus", G_CALLBACK(Signals::list_focus), nullptr);
   return id;
 }
 
@@ -736,6 +752,7 @@ void Dialogs::swglis(int id, int selected) {
   }
   const bool quiet = std::exchange(quiet_, true);
   gtk_list_box_select_row(GTK_LIST_BOX(widget->inner), row);
+  widget->selected = selected;
   quiet_ = quiet;
 }
 

@@ -227,24 +227,8 @@ std::string settings_with_repeat() {
   return cfg;
 }
 
-// Clicks a point of window `id` given from its left edge and from its top
-// edge, or from its bottom edge when `dy` is negative.
-void click_in_window(const std::string& id, int dx, int dy) {
-  int x = 0, y = 0, height = 0;
-  FILE* pipe = popen(("xdotool getwindowgeometry --shell " + id).c_str(), "r");
-  char line[64];
-  while (pipe != nullptr && std::fgets(line, sizeof line, pipe) != nullptr) {
-    std::sscanf(line, "X=%d", &x);
-    std::sscanf(line, "Y=%d", &y);
-    std::sscanf(line, "HEIGHT=%d", &height);
-  }
-  if (pipe != nullptr) pclose(pipe);
-  xdotool("mousemove " + std::to_string(x + dx) + " " +
-          std::to_string(dy < 0 ? y + height + dy : y + dy) + " click 1");
-}
-
-// The dialogs' widgets from the window's corners: the buttons in the top row,
-// the list below them with rows of 21 pixels, the check box at the bottom.
+// Keys only, in the dialogs' Tab order: OK, Quit, Help, then the list (one
+// stop, the arrow keys within it), the value field and the check box.
 TEST(InteractiveRun, DialogsChooseTheTaskAndTheFittedParametersAndTheRunRepeats) {
   if (!display_locked()) GTEST_SKIP() << "no X display (DISPLAY unset or unreachable)";
   TempDir dir;
@@ -255,16 +239,18 @@ TEST(InteractiveRun, DialogsChooseTheTaskAndTheFittedParametersAndTheRunRepeats)
     // Task selection: the focus is on OK.
     const std::string task_window = focused_window(kDialogTitle);
     xdotool("key Return");
-    // Parameter dialog: select ln10RTzF (third item), switch it to fitted, OK.
+    // Parameter dialog: Down in the list twice to ln10RTzF (each selection
+    // puts the focus back on OK), past the value field to the check box,
+    // switch it on, and OK.
     const std::string dialog = new_focused_window(kDialogTitle, task_window);
-    click_in_window(dialog, 160, 62 + 2 * 21);
-    click_in_window(dialog, 20, -20);
-    click_in_window(dialog, 35, 24);
+    xdotool("key --delay 20 Tab Tab Tab Down Tab Tab Tab Down");
+    xdotool("key --delay 20 Tab Tab Tab Tab Tab space Return");
     // Plot window: save&Quit.
     focused_window(kPlotWindow);
     xdotool("type q");
     // The repeat shows the parameter dialog again: Quit ends the process.
-    click_in_window(new_focused_window(kDialogTitle, dialog), 104, 24);
+    new_focused_window(kDialogTitle, dialog);
+    xdotool("key --delay 20 Tab Return");
   });
   const ProgramRun run = run_program("quorimc", {"phosphoric_acid"}, dir.path(), true);
   driver.join();
