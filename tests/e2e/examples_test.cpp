@@ -155,6 +155,32 @@ TEST_P(ExamplesTest, BatchRunWritesEveryFile) {
   }
 }
 
+// The fit shares the data among threads; their number changes no byte of
+// any file (the files hold no time stamp).
+TEST_P(ExamplesTest, ResultFilesAreTheSameForAnyNumberOfFitThreads) {
+  const fs::path source = fs::path(QUORIM_SOURCE_DIR) / "examples";
+  const std::string task = GetParam().task;
+  std::vector<std::string> first;
+  for (const char* threads : {"1", "2", "8"}) {
+    TempDir dir;
+    fs::copy_file(source / (task + ".tid"), dir.path() / (task + ".tid"));
+    fs::copy_file(source / "quorim.cfg", dir.path() / "quorim.cfg");
+    RunOptions options;
+    options.environment = {{"QUORIM_FIT_THREADS", threads}};
+    ASSERT_EQ(run_program("quorimc", {task, "-"}, dir.path(), options).exit_status, 0);
+    std::vector<std::string> files;
+    for (const char* extension : {".res", ".crv", ".cin", ".phv"}) {
+      files.push_back(dir.exists(task + extension) ? dir.read(task + extension) : "");
+    }
+    if (first.empty()) {
+      first = files;
+    } else {
+      EXPECT_TRUE(files == first) << threads << " threads";
+    }
+  }
+  EXPECT_FALSE(first[0].empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Examples, ExamplesTest, ::testing::ValuesIn(examples()),
                          [](const ::testing::TestParamInfo<Example>& info) {
                            return std::string(info.param.task);
