@@ -321,8 +321,7 @@ TEST(GtkDialogs, FileFieldTakesTheNameChosenInTheFileDialog) {
   const guint guard = testing::guard_boxes(20, cancelled);
   {
     Driver driver({click_at(centre_on_screen(button)), focus_window("Open File"),
-                   "xdotool key ctrl+l", "xdotool type --delay 10 run7.TID", "sleep 0.3",
-                   "xdotool key Return"});
+                   "xdotool key ctrl+l", "xdotool type --delay 10 run7.TID", "xdotool key Return"});
     EXPECT_TRUE(testing::run_until([&] { return !seen.empty() || cancelled; }));
   }
   if (!cancelled) g_source_remove(guard);
