@@ -5,8 +5,9 @@
 #include <cairo-svg.h>
 
 #include <algorithm>
-#include <variant>
+#include <numbers>
 
+#include "kit/device.h"
 #include "kit/fonts.h"
 
 namespace quorim::kit {
@@ -19,42 +20,29 @@ void set_colour(cairo_t* cr, Rgb c) {
   cairo_set_source_rgb(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0);
 }
 
-class PageDrawer {
+// Paints a page onto a cairo context, `scale` device units a plot unit.
+class CairoDevice : public Device {
  public:
-  PageDrawer(cairo_t* cr, const Page& page, double scale, double min_line_width)
-      : cr_(cr), page_(page), scale_(scale), min_width_(min_line_width) {}
+  CairoDevice(cairo_t* cr, double scale, double min_line_width)
+      : cr_(cr), scale_(scale), min_width_(min_line_width) {}
 
-  void draw() {
+  void begin_page(const Page& page) override {
+    page_height_ = page.height;
     cairo_save(cr_);
-    if (!page_.transparent) {
-      set_colour(cr_, page_.background);
-      cairo_rectangle(cr_, 0, 0, page_.width * scale_, page_.height * scale_);
-      cairo_fill(cr_);
-    }
-    if (page_.fill) {
-      set_colour(cr_, *page_.fill);
-      cairo_rectangle(cr_, 0, 0, page_.width * scale_, page_.height * scale_);
+    for (const FilledPolygon& area : page_backdrop(page)) {
+      set_colour(cr_, area.colour);
+      cairo_rectangle(cr_, 0, 0, page.width * scale_, page.height * scale_);
       cairo_fill(cr_);
     }
     cairo_set_line_cap(cr_, CAIRO_LINE_CAP_ROUND);
     cairo_set_line_join(cr_, CAIRO_LINE_JOIN_ROUND);
-    for (const Primitive& item : page_.items) std::visit([this](const auto& p) { draw(p); }, item);
-    cairo_restore(cr_);
   }
 
- private:
-  double x(const Point& p) const { return p.x * scale_; }
-  double y(const Point& p) const { return (page_.height - p.y) * scale_; }
+  void colour(Rgb colour) override { set_colour(cr_, colour); }
 
-  void path(const std::vector<Point>& points) {
-    cairo_new_path(cr_);
-    for (const Point& p : points) cairo_line_to(cr_, x(p), y(p));
-  }
-
-  void draw(const Polyline& line) {
+  void polyline(const Polyline& line) override {
     if (line.points.size() < 2) return;
     path(line.points);
-    set_colour(cr_, line.colour);
     cairo_set_line_width(cr_, std::max(line.width * scale_, min_width_));
     std::vector<double> dash;
     for (double d : line.dash) dash.push_back(d * scale_);
@@ -62,31 +50,40 @@ class PageDrawer {
     cairo_stroke(cr_);
   }
 
-  void draw(const FilledPolygon& polygon) {
+  void polygon(const FilledPolygon& polygon) override {
     if (polygon.points.size() < 3) return;
     path(polygon.points);
     cairo_close_path(cr_);
-    set_colour(cr_, polygon.colour);
     cairo_fill(cr_);
   }
 
-  void draw(const TextRun& text) {
+  void text(const TextRun& text) override {
     cairo_save(cr_);
     cairo_select_font_face(cr_, font_family(text.font), CAIRO_FONT_SLANT_NORMAL,
                            CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(cr_, text.height * scale_);
-    set_colour(cr_, text.colour);
     cairo_move_to(cr_, x(text.origin), y(text.origin));
-    cairo_rotate(cr_, -text.angle * 3.14159265358979323846 / 180.0);
+    cairo_rotate(cr_, -text.angle * std::numbers::pi / 180.0);
     cairo_show_text(cr_, text.text.c_str());
     cairo_new_path(cr_);
     cairo_restore(cr_);
   }
 
+  void end_page() override { cairo_restore(cr_); }
+
+ private:
+  double x(const Point& p) const { return p.x * scale_; }
+  double y(const Point& p) const { return (page_height_ - p.y) * scale_; }
+
+  void path(const std::vector<Point>& points) {
+    cairo_new_path(cr_);
+    for (const Point& p : points) cairo_line_to(cr_, x(p), y(p));
+  }
+
   cairo_t* cr_;
-  const Page& page_;
   double scale_;
   double min_width_;
+  double page_height_ = 0.0;
 };
 
 bool finish(cairo_surface_t* surface, cairo_t* cr) {
@@ -154,7 +151,8 @@ cairo_surface_t* render_surface(const Page& page, int w, int h) {
 }  // namespace
 
 void draw_page(cairo_t* cr, const Page& page, double scale, double min_line_width) {
-  PageDrawer(cr, page, scale, min_line_width).draw();
+  CairoDevice device(cr, scale, min_line_width);
+  walk_page(page, device);
 }
 
 bool write_postscript(const Page& page, const std::string& path, bool on_paper) {

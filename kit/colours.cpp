@@ -41,4 +41,11 @@ std::optional<Rgb> colour_of(std::int32_t number, bool reversed) {
 
 Rgb background_of(bool reversed) { return reversed ? Rgb{255, 255, 255} : Rgb{0, 0, 0}; }
 
+int colour_distance2(Rgb a, Rgb b) {
+  const int dr = a.r - b.r;
+  const int dg = a.g - b.g;
+  const int db = a.b - b.b;
+  return dr * dr + dg * dg + db * db;
+}
+
 }  // namespace quorim::kit

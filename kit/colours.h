@@ -16,6 +16,10 @@ constexpr std::int32_t kExplicitColourBase = 16777216;
 // (15) change places, so that the table's white draws on a white page.
 std::optional<Rgb> colour_of(std::int32_t number, bool reversed);
 
+// The squared distance of two colours in RGB, for the nearest colour of a
+// palette.
+int colour_distance2(Rgb a, Rgb b);
+
 // The page's own background: black, or white in reversed mode.
 Rgb background_of(bool reversed);
 

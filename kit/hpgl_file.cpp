@@ -2,14 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <numbers>
 #include <sstream>
 #include <vector>
 
+#include "kit/colours.h"
 #include "kit/dashes.h"
 #include "kit/decimal_text.h"
+#include "kit/device.h"
+#include "kit/kit_util.h"
 
 namespace quorim::kit {
 namespace {
@@ -24,13 +26,6 @@ constexpr double kCharacterWidth = 0.6;  // width of a plotter character by its 
 
 long to_plotter(double plot_units) { return std::lround(plot_units * kPlotterUnitsPerPlotUnit); }
 
-int distance2(Rgb a, Rgb b) {
-  const int dr = a.r - b.r;
-  const int dg = a.g - b.g;
-  const int db = a.b - b.b;
-  return dr * dr + dg * dg + db * db;
-}
-
 // Pen numbers (from 1) of the page's colours in the order of first use.
 class PenTable {
  public:
@@ -44,7 +39,8 @@ class PenTable {
     }
     std::size_t best = 0;
     for (std::size_t i = 1; i < colours_.size(); ++i) {
-      if (distance2(colours_[i], colour) < distance2(colours_[best], colour)) best = i;
+      if (colour_distance2(colours_[i], colour) < colour_distance2(colours_[best], colour))
+        best = i;
     }
     return static_cast<int>(best) + 1;
   }
@@ -53,10 +49,6 @@ class PenTable {
  private:
   std::vector<Rgb> colours_;
 };
-
-Rgb colour_of(const Primitive& item) {
-  return std::visit([](const auto& p) { return p.colour; }, item);
-}
 
 // Plotter labels take printable ASCII; anything else becomes '?'.
 std::string label_text(const std::string& utf8) {
@@ -74,47 +66,22 @@ std::string label_text(const std::string& utf8) {
   return out;
 }
 
-class HpglWriter {
+// Collects the plotter's instructions; the pens, in the order of their first
+// use, head the file when the page ends.
+class HpglDevice : public Device {
  public:
-  explicit HpglWriter(const Page& page) : page_(page) {
-    if (!page.transparent) pens_.pen(page.background);
-    if (page.fill) pens_.pen(*page.fill);
-    for (const Primitive& item : page.items) pens_.pen(colour_of(item));
+  void begin_page(const Page& page) override {
+    for (const FilledPolygon& area : page_backdrop(page)) draw_polygon(area.points, area.colour);
   }
 
-  std::string text() {
-    std::ostringstream head;
-    head << "IN;";
-    const auto& colours = pens_.colours();
-    if (!colours.empty()) head << "NP" << colours.size() << ';';
-    for (std::size_t i = 0; i < colours.size(); ++i) {
-      head << "PC" << i + 1 << ',' << int{colours[i].r} << ',' << int{colours[i].g} << ','
-           << int{colours[i].b} << ';';
-    }
-    head << '\n';
-    const double w = page_.width;
-    const double h = page_.height;
-    if (!page_.transparent) polygon({{0, 0}, {w, 0}, {w, h}, {0, h}}, page_.background);
-    if (page_.fill) polygon({{0, 0}, {w, 0}, {w, h}, {0, h}}, *page_.fill);
-    for (const Primitive& item : page_.items) {
-      std::visit([this](const auto& p) { draw(p); }, item);
-    }
-    out_ << "PU;SP0;\n";
-    return head.str() + out_.str();
-  }
-
- private:
-  void select(Rgb colour) {
+  void colour(Rgb colour) override {
     const int pen = pens_.pen(colour);
     if (pen != pen_) out_ << "SP" << pen << ';';
     pen_ = pen;
   }
 
-  void point(Point p) { out_ << to_plotter(p.x) << ',' << to_plotter(p.y); }
-
-  void draw(const Polyline& line) {
+  void polyline(const Polyline& line) override {
     if (line.points.empty()) return;
-    select(line.colour);
     const double width = std::max(line.width, 0.0) * kMillimetresPerPlotUnit;
     if (width != width_) {
       out_ << "PW" << fixed_decimal(width, 3) << ';';
@@ -133,25 +100,11 @@ class HpglWriter {
     }
   }
 
-  void polygon(const std::vector<Point>& points, Rgb colour) {
-    if (points.size() < 3) return;
-    select(colour);
-    out_ << "PU";
-    point(points[0]);
-    out_ << ";PM0;PD";
-    for (std::size_t i = 1; i < points.size(); ++i) {
-      if (i > 1) out_ << ',';
-      point(points[i]);
-    }
-    out_ << ";PM2;FP;PU;\n";
-  }
+  void polygon(const FilledPolygon& shape) override { draw_polygon(shape.points, shape.colour); }
 
-  void draw(const FilledPolygon& shape) { polygon(shape.points, shape.colour); }
-
-  void draw(const TextRun& run) {
+  void text(const TextRun& run) override {
     const std::string text = label_text(run.text);
     if (text.empty()) return;
-    select(run.colour);
     const double radians = run.angle * std::numbers::pi / 180.0;
     const double height_cm = run.height * kCapitalHeight * kMillimetresPerPlotUnit / 10.0;
     out_ << "DI" << fixed_decimal(std::cos(radians), 5) << ','
@@ -162,7 +115,38 @@ class HpglWriter {
     out_ << ";LB" << text << "\x03;\n";
   }
 
-  const Page& page_;
+  void end_page() override { out_ << "PU;SP0;\n"; }
+
+  // The whole file.
+  std::string text() const {
+    std::ostringstream head;
+    head << "IN;";
+    const auto& colours = pens_.colours();
+    if (!colours.empty()) head << "NP" << colours.size() << ';';
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+      head << "PC" << i + 1 << ',' << int{colours[i].r} << ',' << int{colours[i].g} << ','
+           << int{colours[i].b} << ';';
+    }
+    head << '\n';
+    return head.str() + out_.str();
+  }
+
+ private:
+  void point(Point p) { out_ << to_plotter(p.x) << ',' << to_plotter(p.y); }
+
+  void draw_polygon(const std::vector<Point>& points, Rgb colour) {
+    if (points.size() < 3) return;
+    this->colour(colour);
+    out_ << "PU";
+    point(points[0]);
+    out_ << ";PM0;PD";
+    for (std::size_t i = 1; i < points.size(); ++i) {
+      if (i > 1) out_ << ',';
+      point(points[i]);
+    }
+    out_ << ";PM2;FP;PU;\n";
+  }
+
   PenTable pens_;
   std::ostringstream out_;
   int pen_ = -1;
@@ -172,12 +156,9 @@ class HpglWriter {
 }  // namespace
 
 bool write_hpgl(const Page& page, const std::string& path) {
-  const std::string text = HpglWriter(page).text();
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (!file) return false;
-  file << text;
-  file.close();
-  return static_cast<bool>(file);
+  HpglDevice device;
+  walk_page(page, device);
+  return write_file_bytes(path, device.text());
 }
 
 }  // namespace quorim::kit

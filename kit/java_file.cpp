@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 #include <vector>
 
 #include "kit/decimal_text.h"
+#include "kit/device.h"
+#include "kit/kit_util.h"
 
 namespace quorim::kit {
 namespace {
@@ -118,7 +119,7 @@ std::string number(double v) {
   return s;
 }
 
-std::string colour(Rgb c) {
+std::string colour_literal(Rgb c) {
   return "new Color(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " +
          std::to_string(c.b) + ")";
 }
@@ -180,23 +181,28 @@ const char* font_families(DeviceFont font) {
   return R"("SansSerif")";
 }
 
-class JavaWriter {
+// Collects the drawing statements; the class around them is written when the
+// page ends.
+class JavaDevice : public Device {
  public:
-  explicit JavaWriter(const Page& page) : page_(page) {}
+  void begin_page(const Page& page) override { page_ = &page; }
+  void colour(Rgb c) override { set_colour(c); }
+  void polyline(const Polyline& line) override { draw(line); }
+  void polygon(const FilledPolygon& shape) override { draw(shape); }
+  void text(const TextRun& run) override { draw(run); }
+  void end_page() override {}
 
-  std::string source() {
-    for (const Primitive& item : page_.items) {
-      std::visit([this](const auto& p) { draw(p); }, item);
-    }
+  std::string source() const {
+    const Page& page = *page_;
     std::ostringstream out;
     out << kMain;
-    out << "  static final double PAGE_WIDTH = " << page_.width << ";\n";
-    out << "  static final double PAGE_HEIGHT = " << page_.height << ";\n";
+    out << "  static final double PAGE_WIDTH = " << page.width << ";\n";
+    out << "  static final double PAGE_HEIGHT = " << page.height << ";\n";
     // The background, unless it is transparent, and the fill of the page.
     out << "  static final Color PAGE_BACKGROUND = "
-        << (page_.transparent ? std::string("null") : colour(page_.background)) << ";\n";
+        << (page.transparent ? std::string("null") : colour_literal(page.background)) << ";\n";
     out << "  static final Color PAGE_FILL = "
-        << (page_.fill ? colour(*page_.fill) : std::string("null")) << ";\n";
+        << (page.fill ? colour_literal(*page.fill) : std::string("null")) << ";\n";
     out << "  static final Font[] FONTS = {\n";
     for (const DeviceFont f :
          {DeviceFont::helvetica, DeviceFont::helvetica_narrow, DeviceFont::arial}) {
@@ -233,7 +239,7 @@ class JavaWriter {
   void add(std::string statement) { statements_.push_back(std::move(statement)); }
 
   void set_colour(Rgb c) {
-    std::string call = "g.setColor(" + colour(c) + ");";
+    std::string call = "g.setColor(" + colour_literal(c) + ");";
     if (call == colour_) return;
     add(call);
     colour_ = call;
@@ -258,6 +264,7 @@ class JavaWriter {
 
   // Arguments "x y x y ..." of a path, in literals of limited length.
   std::string path_arguments(const std::vector<Point>& points) const {
+    const Page& page = *page_;
     std::string args;
     std::string part;
     for (const Point& p : points) {
@@ -266,7 +273,7 @@ class JavaWriter {
         part.clear();
       }
       if (!part.empty()) part += ' ';
-      part += number(p.x) + ' ' + number(page_.height - p.y);
+      part += number(p.x) + ' ' + number(page.height - p.y);
     }
     return args + ", \"" + part + "\"";
   }
@@ -275,27 +282,24 @@ class JavaWriter {
     if (line.points.empty()) return;
     std::vector<Point> points = line.points;
     if (points.size() == 1) points.push_back(points[0]);
-    set_colour(line.colour);
     set_stroke(line);
     add("g.draw(PlotPage.path(false" + path_arguments(points) + "));");
   }
 
   void draw(const FilledPolygon& shape) {
     if (shape.points.size() < 3) return;
-    set_colour(shape.colour);
     add("g.fill(PlotPage.path(true" + path_arguments(shape.points) + "));");
   }
 
   void draw(const TextRun& run) {
     if (run.text.empty()) return;
-    set_colour(run.colour);
     add("PlotPage.text(g, PlotPage.FONTS[" + std::to_string(static_cast<int>(run.font)) + "], " +
         literal(run.text) + ", " + number(run.origin.x) + ", " +
-        number(page_.height - run.origin.y) + ", " + number(run.height) + ", " + number(run.angle) +
-        ");");
+        number(page_->height - run.origin.y) + ", " + number(run.height) + ", " +
+        number(run.angle) + ");");
   }
 
-  const Page& page_;
+  const Page* page_ = nullptr;
   std::vector<std::string> statements_;
   std::string colour_;
   std::string stroke_;
@@ -304,12 +308,9 @@ class JavaWriter {
 }  // namespace
 
 bool write_java(const Page& page, const std::string& path) {
-  const std::string source = JavaWriter(page).source();
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (!file) return false;
-  file << source;
-  file.close();
-  return static_cast<bool>(file);
+  JavaDevice device;
+  walk_page(page, device);
+  return write_file_bytes(path, device.source());
 }
 
 }  // namespace quorim::kit

@@ -49,13 +49,17 @@ std::string normalised_keyword(std::string_view text) {
   return out;
 }
 
-bool write_file_bytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+bool write_file_bytes(const std::string& path, std::string_view bytes) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   if (!file) return false;
-  file.write(reinterpret_cast<const char*>(bytes.data()),
-             static_cast<std::streamsize>(bytes.size()));
+  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   file.close();
   return static_cast<bool>(file);
+}
+
+bool write_file_bytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  return write_file_bytes(
+      path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 bool write_whole_file(const std::string& path,
@@ -78,12 +82,8 @@ bool write_whole_file(const std::string& path,
 }
 
 bool write_whole_text_file(const std::string& path, std::string_view text) {
-  return write_whole_file(path, [text](const std::string& temporary) {
-    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-    file.write(text.data(), static_cast<std::streamsize>(text.size()));
-    file.close();
-    return static_cast<bool>(file);
-  });
+  return write_whole_file(
+      path, [text](const std::string& temporary) { return write_file_bytes(temporary, text); });
 }
 
 }  // namespace quorim::kit

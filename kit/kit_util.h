@@ -13,6 +13,7 @@ namespace quorim::kit {
 std::string normalised_keyword(std::string_view text);
 
 // Writes the bytes as the whole file; false when it cannot be written.
+bool write_file_bytes(const std::string& path, std::string_view bytes);
 bool write_file_bytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
 
 // Writes a file whole or not at all.  `write` fills a new temporary file in

@@ -25,52 +25,6 @@ constexpr double kStrokeWidthPerHeight = 0.07;   // stroked text line width
 
 }  // namespace
 
-std::optional<OutputFormat> format_of(std::string_view text) {
-  static constexpr std::pair<const char*, OutputFormat> kFormats[] = {
-      {"CONS", OutputFormat::cons}, {"PS", OutputFormat::ps},     {"EPS", OutputFormat::eps},
-      {"PDF", OutputFormat::pdf},   {"HPGL", OutputFormat::hpgl}, {"SVG", OutputFormat::svg},
-      {"JAVA", OutputFormat::java}, {"WMF", OutputFormat::wmf},   {"TIFF", OutputFormat::tiff},
-      {"PNG", OutputFormat::png},   {"PPM", OutputFormat::ppm},   {"BMP", OutputFormat::bmp},
-      {"GIF", OutputFormat::gif}};
-  const std::string key = normalised_keyword(text);
-  for (const auto& [name, format] : kFormats) {
-    if (key == name) return format;
-  }
-  return std::nullopt;
-}
-
-const char* extension_of(OutputFormat format) {
-  switch (format) {
-    case OutputFormat::cons:
-      return "";
-    case OutputFormat::ps:
-      return ".ps";
-    case OutputFormat::eps:
-      return ".eps";
-    case OutputFormat::pdf:
-      return ".pdf";
-    case OutputFormat::hpgl:
-      return ".hpg";
-    case OutputFormat::svg:
-      return ".svg";
-    case OutputFormat::java:
-      return ".jav";
-    case OutputFormat::wmf:
-      return ".wmf";
-    case OutputFormat::tiff:
-      return ".tif";
-    case OutputFormat::png:
-      return ".png";
-    case OutputFormat::ppm:
-      return ".ppm";
-    case OutputFormat::bmp:
-      return ".bmp";
-    case OutputFormat::gif:
-      return ".gif";
-  }
-  return "";
-}
-
 Plot::Plot(FatalHandler fail) : fail_(std::move(fail)), log_(fail_) {}
 
 void Plot::set_fatal_handler(FatalHandler fail) {
@@ -418,14 +372,16 @@ void Plot::winfnt(std::string_view font) {
 }
 
 bool Plot::device_font_in_use() const {
+  // The screen shows the Windows fonts.
+  const FileFormat* row = file_format(setup_.format);
+  const DeviceFonts shown = row != nullptr ? row->fonts : DeviceFonts::windows;
   switch (draw_.font_kind) {
     case FontKind::stroked:
       return false;
     case FontKind::postscript:
-      return setup_.format == OutputFormat::ps || setup_.format == OutputFormat::eps ||
-             setup_.format == OutputFormat::pdf || setup_.format == OutputFormat::svg;
+      return shown == DeviceFonts::postscript;
     case FontKind::windows:
-      return setup_.format == OutputFormat::wmf || setup_.format == OutputFormat::cons;
+      return shown == DeviceFonts::windows;
   }
   return false;
 }

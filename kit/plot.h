@@ -33,15 +33,9 @@
 #include "kit/markup.h"
 #include "kit/message_log.h"
 #include "kit/page.h"
+#include "kit/plot_formats.h"
 
 namespace quorim::kit {
-
-enum class OutputFormat { cons, ps, eps, pdf, hpgl, svg, java, wmf, tiff, png, ppm, bmp, gif };
-
-// The format of a keyword ("PS  ", "PNG ", "CONS", trailing blanks ignored).
-std::optional<OutputFormat> format_of(std::string_view keyword);
-// The file extension of a format (".ps", ".png"; "" for the screen).
-const char* extension_of(OutputFormat format);
 
 enum class CursorType { arrow, none };
 
@@ -267,7 +261,6 @@ class Plot {
                          const std::vector<double>& dash);
   void write_file();
   // The page by the device of the output format into the file at path.
-  bool write_device_file(const std::string& path, int width, int height) const;
 
   FatalHandler fail_;
   MessageLog log_;

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "kit/colours.h"
 #include "kit/kit_util.h"
 
 namespace quorim::kit {
@@ -50,13 +51,6 @@ std::uint32_t key(Rgb c) {
 Rgb from_key(std::uint32_t k) {
   return {static_cast<std::uint8_t>(k >> 16), static_cast<std::uint8_t>(k >> 8),
           static_cast<std::uint8_t>(k)};
-}
-
-int distance2(Rgb a, Rgb b) {
-  const int dr = a.r - b.r;
-  const int dg = a.g - b.g;
-  const int db = a.b - b.b;
-  return dr * dr + dg * dg + db * db;
 }
 
 void put_u16(std::vector<std::uint8_t>& out, std::uint32_t v) {
@@ -130,7 +124,7 @@ IndexedImage index_colours(const RasterImage& image, std::optional<Rgb> transpar
         const Rgb c = from_key(by_count[j].first);
         bool near = false;
         for (std::size_t p = first_colour; p < result.palette.size() && !near; ++p) {
-          near = distance2(c, result.palette[p]) < min_distance * min_distance;
+          near = colour_distance2(c, result.palette[p]) < min_distance * min_distance;
         }
         if (near && min_distance > 0) continue;
         taken[j] = true;
@@ -150,7 +144,7 @@ IndexedImage index_colours(const RasterImage& image, std::optional<Rgb> transpar
     std::size_t best = first_colour;
     int best_distance = std::numeric_limits<int>::max();
     for (std::size_t p = first_colour; p < result.palette.size(); ++p) {
-      const int d = distance2(c, result.palette[p]);
+      const int d = colour_distance2(c, result.palette[p]);
       if (d < best_distance) {
         best_distance = d;
         best = p;

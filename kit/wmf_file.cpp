@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <fstream>
+#include <utility>
 #include <vector>
 
 #include "kit/dashes.h"
+#include "kit/device.h"
 #include "kit/kit_util.h"
 
 namespace quorim::kit {
@@ -134,36 +135,39 @@ const char* face_name(DeviceFont font) {
   return "Arial";
 }
 
-class WmfWriter {
+// Collects the metafile's records; the headers are made when the page ends.
+class WmfDevice : public Device {
  public:
-  WmfWriter(const Page& page, double scale) : page_(page), scale_(scale) {}
+  WmfDevice(double scale, std::uint16_t units_per_inch)
+      : scale_(scale), units_per_inch_(units_per_inch) {}
 
-  std::vector<std::uint8_t> bytes(std::uint16_t units_per_inch) {
-    const auto width = static_cast<std::int16_t>(std::lround(page_.width * scale_));
-    const auto height = static_cast<std::int16_t>(std::lround(page_.height * scale_));
+  void begin_page(const Page& page) override {
+    page_height_ = page.height;
+    width_ = static_cast<std::int16_t>(std::lround(page.width * scale_));
+    height_ = static_cast<std::int16_t>(std::lround(page.height * scale_));
     record(kSetWindowOrg, {0, 0});
-    record(kSetWindowExt, {word(height), word(width)});
+    record(kSetWindowExt, {word(height_), word(width_)});
     record(kSetPolyFillMode, {kWinding});
     background_mode(kOpaqueBackground);
     record(kSetTextAlign, {kAlignLeftBaseline, 0});
-    const double w = page_.width;
-    const double h = page_.height;
-    if (!page_.transparent) draw(FilledPolygon{{{0, 0}, {w, 0}, {w, h}, {0, h}}, page_.background});
-    if (page_.fill) draw(FilledPolygon{{{0, 0}, {w, 0}, {w, h}, {0, h}}, *page_.fill});
-    for (const Primitive& item : page_.items) {
-      std::visit([this](const auto& p) { draw(p); }, item);
-    }
-    record(kEof, {});
+    for (const FilledPolygon& area : page_backdrop(page)) draw(area);
+  }
+  void colour(Rgb) override {}  // pens, brushes and texts take the colour of their primitive
+  void polyline(const Polyline& line) override { draw(line); }
+  void polygon(const FilledPolygon& shape) override { draw(shape); }
+  void text(const TextRun& run) override { draw(run); }
+  void end_page() override { record(kEof, {}); }
 
+  std::vector<std::uint8_t> bytes() const {
     std::vector<std::uint16_t> head;
     head.push_back(0xCDD7);  // placeable header key 0x9AC6CDD7
     head.push_back(0x9AC6);
     head.push_back(0);  // handle
     head.push_back(0);  // bounding box: left, top, right, bottom
     head.push_back(0);
-    head.push_back(word(width));
-    head.push_back(word(height));
-    head.push_back(units_per_inch);
+    head.push_back(word(width_));
+    head.push_back(word(height_));
+    head.push_back(units_per_inch_);
     head.push_back(0);  // reserved
     head.push_back(0);
     std::uint16_t checksum = 0;
@@ -183,7 +187,7 @@ class WmfWriter {
 
     std::vector<std::uint8_t> out;
     out.reserve(2 * (head.size() + body_.size()));
-    for (const auto* words : {&head, &body_}) {
+    for (const std::vector<std::uint16_t>* words : {&std::as_const(head), &body_}) {
       for (const std::uint16_t w : *words) {
         out.push_back(static_cast<std::uint8_t>(w));
         out.push_back(static_cast<std::uint8_t>(w >> 8));
@@ -200,7 +204,7 @@ class WmfWriter {
   }
   std::int16_t y(double plot_y) const {
     return static_cast<std::int16_t>(
-        std::clamp(std::lround((page_.height - plot_y) * scale_), -32768L, 32767L));
+        std::clamp(std::lround((page_height_ - plot_y) * scale_), -32768L, 32767L));
   }
 
   void record(std::uint16_t function, const std::vector<std::uint16_t>& params) {
@@ -335,8 +339,10 @@ class WmfWriter {
     record(kTextOut, params);
   }
 
-  const Page& page_;
   double scale_;
+  std::uint16_t units_per_inch_;
+  double page_height_ = 0.0;
+  std::int16_t width_ = 0, height_ = 0;
   std::vector<std::uint16_t> body_;
   std::size_t max_record_ = 9;
   std::vector<bool> slots_;
@@ -361,9 +367,9 @@ bool write_wmf(const Page& page, const std::string& path) {
   const long units_per_inch = std::min(2540L, 254L * 32767L / largest);
   if (units_per_inch < 1) return false;
   const double scale = static_cast<double>(units_per_inch) / 254.0;
-  const std::vector<std::uint8_t> bytes =
-      WmfWriter(page, scale).bytes(static_cast<std::uint16_t>(units_per_inch));
-  return write_file_bytes(path, bytes);
+  WmfDevice device(scale, static_cast<std::uint16_t>(units_per_inch));
+  walk_page(page, device);
+  return write_file_bytes(path, device.bytes());
 }
 
 }  // namespace quorim::kit

@@ -61,11 +61,12 @@ PageChoice page_for_format(std::string_view plot_format, const RunSettings& sett
     return choice;
   }
   choice.no_paper = plot_format == "EPS ";
-  const bool raster = plot_format == "SVG " || plot_format == "TIFF" || plot_format == "PNG " ||
-                      plot_format == "PPM " || plot_format == "BMP " || plot_format == "GIF ";
-  choice.height = raster ? page_height_for(settings.raster_width, settings.raster_height)
-                         : page_height_for(std::int64_t{settings.plot_window.width} - 11,
-                                           std::int64_t{settings.plot_window.height} - 36);
+  const auto format = kit::format_of(plot_format);
+  const kit::FileFormat* row = format ? kit::file_format(*format) : nullptr;
+  choice.height = row != nullptr && row->raster_sized
+                      ? page_height_for(settings.raster_width, settings.raster_height)
+                      : page_height_for(std::int64_t{settings.plot_window.width} - 11,
+                                        std::int64_t{settings.plot_window.height} - 36);
   return choice;
 }
 

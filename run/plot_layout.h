@@ -1,6 +1,6 @@
 // Where everything stands on the plot page: the three axis systems, the
-// side panel's curve boxes and skip controls, the buttons, and the twelve
-// plot file formats with their keys.
+// side panel's curve boxes and skip controls, the buttons, and how the page
+// is set for each of the twelve plot file formats.
 //
 // Plot units with the origin at the lower left corner of the page, x to the
 // right and y upward; every division truncates toward zero.
@@ -11,6 +11,7 @@
 #include <optional>
 #include <string_view>
 
+#include "kit/plot_formats.h"
 #include "run/run_settings.h"
 
 namespace quorim::run {
@@ -74,29 +75,9 @@ struct PlotLayout {
 
 PlotLayout plot_layout(std::int32_t page_width, std::int32_t page_height);
 
-// One row of the plot file formats; the format number is the button number.
-struct PlotFileFormat {
-  const char* label;      // button label, its capital letter being the key
-  char key;               // upper case
-  const char* keyword;    // the plotting kit's format, 4 characters blank-filled
-  const char* extension;  // of the plot file
-  bool raster_sized;      // the file takes its pixel size from settings line 40
-};
-
-inline constexpr std::array<PlotFileFormat, 12> kPlotFileFormats{{
-    {"pS", 'S', "PS  ", ".ps", false},
-    {"Eps", 'E', "EPS ", ".eps", false},
-    {"Pdf", 'P', "PDF ", ".pdf", false},
-    {"Hpgl", 'H', "HPGL", ".hpg", false},
-    {"sVg", 'V', "SVG ", ".svg", true},
-    {"Java", 'J', "JAVA", ".jav", false},
-    {"Wmf", 'W', "WMF ", ".wmf", false},
-    {"Tiff", 'T', "TIFF", ".tif", true},
-    {"pNg", 'N', "PNG ", ".png", true},
-    {"ppM", 'M', "PPM ", ".ppm", true},
-    {"Bmp", 'B', "BMP ", ".bmp", true},
-    {"Gif", 'G', "GIF ", ".gif", true},
-}};
+// The plot file formats; the format number (from 1) is the button number.
+using PlotFileFormat = kit::FileFormat;
+inline const std::array<PlotFileFormat, 12>& kPlotFileFormats = kit::kFileFormats;
 
 // The screen's format keyword.
 inline constexpr const char* kScreenFormat = "CONS";

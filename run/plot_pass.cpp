@@ -50,6 +50,11 @@ std::string free_form_integer(std::int64_t value) {
   return std::string(" ").append(std::to_string(value));
 }
 
+const char* button_label(int n) {
+  static constexpr const char* kOthers[3] = {"save&Quit", "Calculate", "working..."};
+  return n <= 12 ? kPlotFileFormats[n - 1].label : kOthers[n - 13];
+}
+
 PhAxis ph_axis(double low, double high, model::MeasurementMode mode) {
   // A range that is not finite leaves the first label at its end value.
   if (mode == model::MeasurementMode::mv) {
@@ -105,7 +110,8 @@ void set_up_plot(RunContext& run, PlotSession& session, PlotScreen* screen) {
   plot.mixalf();
   plot.axclrs(s.axis_colour, "ALL", "XY");
   plot.ticlen(s.major_tick_length, s.minor_tick_length);
-  const bool transparent_file = s.transparent && (format == "PNG " || format == "GIF ");
+  const kit::FileFormat* row = kit::file_format(plot.format());
+  const bool transparent_file = s.transparent && row != nullptr && row->transparency;
   if (s.background_colour >= 0 && !transparent_file) plot.pagfll(s.background_colour);
   session.selected_curve = 1;
 

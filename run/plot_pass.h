@@ -63,11 +63,9 @@ PhAxis ph_axis(double low, double high, model::MeasurementMode mode);
 
 inline constexpr const char* kNoFreePlotFileName = "More than 9999 file versions!";
 
-// The button labels in button order, formats first.
-inline constexpr const char* kButtonLabels[15] = {
-    "pS",  "Eps", "Pdf", "Hpgl", "sVg",       "Java",      "Wmf",        "Tiff",
-    "pNg", "ppM", "Bmp", "Gif",  "save&Quit", "Calculate", "working...",
-};
+// The label of button n (1-15): the twelve formats, then "save&Quit",
+// "Calculate" and "working...".
+const char* button_label(int n);
 
 // An integer as the message stream writes it: a blank, then the digits.
 std::string free_form_integer(std::int64_t value);

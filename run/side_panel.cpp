@@ -137,7 +137,7 @@ void draw_side_panel(RunContext& run, PlotSession& session, PlotScreen* screen) 
                                                         : kVgaDarkGrey;
     filled_box(plot, r, fill);
     plot.setclr(s.foreground_colour);
-    plot.messag(kButtonLabels[n - 1], r.centre_x(), r.three_quarters());
+    plot.messag(button_label(n), r.centre_x(), r.three_quarters());
     plot.rectan(r.x1, r.y1, r.width(), r.height());
   }
 

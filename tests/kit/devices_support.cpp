@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 #include "kit/cairo_device.h"
+#include "kit/colours.h"
 #include "kit/page_items.h"
 
 namespace quorim::kit::devices_test {
@@ -22,20 +23,13 @@ constexpr Rgb kWhite{255, 255, 255};
 const Rgb kClasses[] = {kWhite, kPageFill, kRed,        kGreen,
                         kBlue,  kBlack,    kTextColour, kRotatedTextColour};
 
-int distance2(Rgb a, Rgb b) {
-  const int dr = a.r - b.r;
-  const int dg = a.g - b.g;
-  const int db = a.b - b.b;
-  return dr * dr + dg * dg + db * db;
-}
-
 // Whether a pixel is clearly of the colour: nearer to it than to any other
 // colour of the page, and close to it.
 bool is_ink(Rgb pixel, Rgb colour) {
-  const int d = distance2(pixel, colour);
+  const int d = colour_distance2(pixel, colour);
   if (d > 50 * 50) return false;
   for (const Rgb other : kClasses) {
-    if (!(other == colour) && distance2(pixel, other) < d) return false;
+    if (!(other == colour) && colour_distance2(pixel, other) < d) return false;
   }
   return true;
 }
