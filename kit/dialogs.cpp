@@ -804,6 +804,10 @@ void Dialogs::reawgt() {
   // The caller goes on without a loop: wait until the window has been
   // painted once.
   GtkWidget* window = window_->window;
+  if (gtk_widget_get_mapped(window)) {  // shown already: only widgets added since
+    gtk_widget_show_all(window);
+    return;
+  }
   bool painted = false;
   const gulong handler = g_signal_connect(window, "draw", G_CALLBACK(Signals::painted), &painted);
   gtk_widget_show_all(window);
