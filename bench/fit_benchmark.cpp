@@ -94,6 +94,7 @@ void BM_WholeFitShares(benchmark::State& state) {
   const odrpack::SharedRegion model_writes[] = {{&run.model, sizeof run.model},
                                                 {&timing, sizeof timing}};
   run::FitControls& c = run.controls;
+  c.make_work_arrays();
   double total = 0.0;
   for (auto _ : state) {
     task.reset();
