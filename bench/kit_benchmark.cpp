@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "kit/plot.h"
+#include "kit/plot/plot.h"
 #include "tests/kit/sample_page.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "kit/screen.h"
+#include "kit/screen/screen.h"
 #include "run/plot_pass.h"
 #include "textio/free_form_reader.h"
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "kit/dialogs.h"
+#include "kit/screen/dialogs.h"
 #include "model/capacities.h"
 #include "model/parameter_table.h"
 

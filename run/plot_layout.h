@@ -11,7 +11,7 @@
 #include <optional>
 #include <string_view>
 
-#include "kit/plot_formats.h"
+#include "kit/devices/plot_formats.h"
 #include "run/run_settings.h"
 
 namespace quorim::run {

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-#include "kit/file_versions.h"
+#include "kit/support/file_versions.h"
 #include "textio/text_field.h"
 
 namespace quorim::run {

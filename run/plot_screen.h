@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "kit/plot.h"
+#include "kit/plot/plot.h"
 #include "run/run_settings.h"
 
 namespace quorim::run {

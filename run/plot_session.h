@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "kit/plot.h"
+#include "kit/plot/plot.h"
 #include "run/plot_layout.h"
 
 namespace quorim::run {

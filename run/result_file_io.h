@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "kit/kit_util.h"
+#include "kit/support/kit_util.h"
 #include "run/run_context.h"
 #include "textio/text_field.h"
 

@@ -2,7 +2,9 @@
 # Checks that every include of our own headers points down the layering:
 # programs -> startup -> run -> {model, odrpack, kit, textio}, the four lowest
 # folders using none of one another, and odrpack's internals used only inside
-# odrpack/ and its tests.  Lists each offending include and fails if any.
+# odrpack/ and its tests; inside kit/, the screen over the plot state machine
+# over the devices over the page model over the support files.  Lists each
+# offending include and fails if any.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -15,6 +17,11 @@ declare -A allowed=(
   [run]="run model odrpack kit textio"
   [startup]="startup run model odrpack kit textio"
   [programs]="programs startup run model odrpack kit textio"
+  [kit/support]="kit/support"
+  [kit/page]="kit/page kit/support"
+  [kit/devices]="kit/devices kit/page kit/support"
+  [kit/plot]="kit/plot kit/devices kit/page kit/support"
+  [kit/screen]="kit/screen kit/plot kit/devices kit/page kit/support"
 )
 
 status=0
@@ -30,6 +37,10 @@ while IFS= read -r line; do
     bad="odrpack's internals"
   elif [[ -n ${allowed[$from]:-} && -d $to && " ${allowed[$from]} " != *" $to "* ]]; then
     bad="$from may not use $to"
+  elif [[ $file == kit/*/* && $target == kit/* ]]; then
+    kit_from=$(cut -d/ -f1-2 <<<"$file")
+    kit_to=$(cut -d/ -f1-2 <<<"$target")
+    if [[ " ${allowed[$kit_from]:-} " != *" $kit_to "* ]]; then bad="$kit_from may not use $kit_to"; fi
   fi
   if [[ -n $bad ]]; then
     echo "$file: #include \"$target\" ($bad)"

@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "kit/dialogs.h"
-#include "kit/screen_plot.h"
+#include "kit/screen/dialogs.h"
+#include "kit/screen/screen_plot.h"
 #include "run/plot_screen.h"
 #include "run/plot_session.h"
 #include "run/window_phases.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "kit/dialogs.h"
-#include "kit/screen.h"
+#include "kit/screen/dialogs.h"
+#include "kit/screen/screen.h"
 #include "run/calibration_run.h"
 #include "run/task_files.h"
 #include "startup/interactive_windows.h"

@@ -1,6 +1,6 @@
 #include "startup/task_selection_window.h"
 
-#include "kit/screen.h"
+#include "kit/screen/screen.h"
 
 namespace quorim::startup {
 

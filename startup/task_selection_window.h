@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/dialogs.h"
+#include "kit/screen/dialogs.h"
 #include "run/task_files.h"
 #include "startup/program_main.h"
 

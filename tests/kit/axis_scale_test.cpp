@@ -1,4 +1,4 @@
-#include "kit/axis_scale.h"
+#include "kit/plot/axis_scale.h"
 
 #include <gtest/gtest.h>
 

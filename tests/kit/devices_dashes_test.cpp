@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "kit/dashes.h"
+#include "kit/page/dashes.h"
 
 namespace quorim::kit {
 namespace {

@@ -5,9 +5,9 @@
 
 #include <cmath>
 
-#include "kit/cairo_device.h"
-#include "kit/page_items.h"
-#include "kit/raster_files.h"
+#include "kit/devices/cairo_device.h"
+#include "kit/devices/raster_files.h"
+#include "kit/page/page_items.h"
 #include "tests/kit/devices_support.h"
 
 namespace quorim::kit {

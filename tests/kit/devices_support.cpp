@@ -12,9 +12,9 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "kit/cairo_device.h"
-#include "kit/colours.h"
-#include "kit/page_items.h"
+#include "kit/devices/cairo_device.h"
+#include "kit/page/colours.h"
+#include "kit/page/page_items.h"
 
 namespace quorim::kit::devices_test {
 namespace {

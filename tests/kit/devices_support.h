@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/page.h"
+#include "kit/page/page.h"
 
 namespace quorim::kit::devices_test {
 

@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "kit/hpgl_file.h"
-#include "kit/java_file.h"
-#include "kit/page_items.h"
-#include "kit/wmf_file.h"
+#include "kit/devices/hpgl_file.h"
+#include "kit/devices/java_file.h"
+#include "kit/devices/wmf_file.h"
+#include "kit/page/page_items.h"
 #include "tests/kit/devices_support.h"
 
 namespace quorim::kit {

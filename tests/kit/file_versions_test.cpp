@@ -1,4 +1,4 @@
-#include "kit/file_versions.h"
+#include "kit/support/file_versions.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

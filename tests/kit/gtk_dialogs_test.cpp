@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/dialogs.h"
+#include "kit/screen/dialogs.h"
 #include "tests/kit/gtk_support.h"
 
 namespace quorim::kit {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "kit/cairo_device.h"
-#include "kit/dialogs.h"
-#include "kit/plot.h"
-#include "kit/screen_plot.h"
+#include "kit/devices/cairo_device.h"
+#include "kit/plot/plot.h"
+#include "kit/screen/dialogs.h"
+#include "kit/screen/screen_plot.h"
 #include "tests/kit/gtk_support.h"
 
 namespace quorim::kit {

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "kit/screen.h"
+#include "kit/screen/screen.h"
 
 namespace quorim::kit::testing {
 

@@ -1,4 +1,4 @@
-#include "kit/markup.h"
+#include "kit/page/markup.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "kit/plot.h"
+#include "kit/plot/plot.h"
 #include "tests/kit/sample_page.h"
 #include "tests/kit/scratch_directory.h"
 

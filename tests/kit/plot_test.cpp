@@ -1,6 +1,6 @@
 // The kit object: warnings and refused values, the numbering of its files,
 // and the visible effects that the plot pass relies on.
-#include "kit/plot.h"
+#include "kit/plot/plot.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>

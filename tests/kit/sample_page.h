@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/plot.h"
+#include "kit/plot/plot.h"
 
 namespace quorim::kit::sample {
 

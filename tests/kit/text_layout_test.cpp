@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <string>
 
-#include "kit/fonts.h"
-#include "kit/plot.h"
+#include "kit/page/fonts.h"
+#include "kit/plot/plot.h"
 
 namespace quorim::kit {
 namespace {

@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "kit/kit_util.h"
+#include "kit/support/kit_util.h"
 #include "scratch_directory.h"
 
 namespace quorim::kit {

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "kit/cairo_device.h"
+#include "kit/devices/cairo_device.h"
 #include "run/plot_pass.h"
 #include "tests/run/plot_fixture.h"
 

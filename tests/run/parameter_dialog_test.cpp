@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/dialogs.h"
+#include "kit/screen/dialogs.h"
 #include "run/run_context.h"
 #include "tests/kit/gtk_support.h"
 

@@ -1,0 +1,37 @@
+// Writing the finished page with the device of the output format.
+#include "kit/devices/plot_formats.h"
+#include "kit/plot/plot.h"
+#include "kit/support/kit_util.h"
+
+namespace quorim::kit {
+
+void Plot::write_file() {
+  file_written_.clear();
+  const std::string size = std::to_string(page_.width) + " x " + std::to_string(page_.height);
+  if (setup_.format == OutputFormat::cons) {
+    if (setup_.protocol) log_.write("disfin: page of " + size + " plot units on the screen");
+    return;
+  }
+  const std::string requested =
+      setup_.file.empty() ? std::string("plot") + extension_of(setup_.format) : setup_.file;
+  const std::string path = free_file_name_or_fail(requested, fail_);
+  const FileFormat& row = *file_format(setup_.format);
+  page_.transparent =
+      row.transparency &&
+      (setup_.format == OutputFormat::png ? setup_.png_transparent : setup_.gif_transparent);
+  FileRequest request;
+  raster_size(request.width_px, request.height_px);
+  request.on_paper = setup_.paper;
+  // The device writes a temporary file, which takes the name when complete.
+  const bool ok = write_whole_file(
+      path, [&](const std::string& temporary) { return row.device(page_, request, temporary); });
+  if (!ok) {
+    warn("disfin", "cannot write the file \"" + path + "\"");
+    return;
+  }
+  file_written_ = path;
+  if (setup_.protocol)
+    log_.write("disfin: page of " + size + " plot units written to \"" + path + "\"");
+}
+
+}  // namespace quorim::kit
