@@ -33,12 +33,16 @@ import java.util.List;
 import javax.imageio.ImageIO;
 
 class PlotPage {
+  // Before any field asks for the fonts, so that no display is needed.
+  static {
+    System.setProperty("java.awt.headless", "true");
+  }
+
   public static void main(String[] args) throws Exception {
     if (args.length < 1 || args.length > 3) {
       System.err.println("usage: java PlotPage picture.png [width [height]]");
       System.exit(2);
     }
-    System.setProperty("java.awt.headless", "true");
     int width = args.length > 1 ? Integer.parseInt(args[1]) : 853;
     int height = args.length > 2 ? Integer.parseInt(args[2])
                                  : (int) Math.round(width * PAGE_HEIGHT / PAGE_WIDTH);

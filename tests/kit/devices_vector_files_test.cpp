@@ -223,8 +223,10 @@ TEST(DevicesVectorFiles, JavaSourceCompilesAndDrawsThePage) {
                 dir / "javac.log"),
             0)
       << read_text(dir / "javac.log");
-  // Without a size the picture is 853 pixels wide with the page's proportions.
-  ASSERT_EQ(run("java -cp '" + dir.string() + "' PlotPage '" + (dir / "page.png").string() + "'",
+  // Without a size the picture is 853 pixels wide with the page's
+  // proportions; no display is needed, not even a display that is unreachable.
+  ASSERT_EQ(run("DISPLAY=:9999 java -cp '" + dir.string() + "' PlotPage '" +
+                    (dir / "page.png").string() + "'",
                 dir / "java.log"),
             0)
       << read_text(dir / "java.log");
