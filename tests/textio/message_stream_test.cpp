@@ -89,8 +89,8 @@ TEST(MessageLayout, WrapsBeforeColumnEighty) {
   EXPECT_EQ(layout_message({"The number of the protonation steps must be", " between 0 and ",
                             std::int64_t{9}, "."}),
             " The number of the protonation steps must be between 0 and  9.");
-  EXPECT_EQ(layout_message({std::string(76, 'c'), std::int64_t{-7}}),
-            " " + std::string(76, 'c') + "\n  -7");
+  const std::string c76(76, 'c');
+  EXPECT_EQ(layout_message({c76, std::int64_t{-7}}), " " + c76 + "\n  -7");
   EXPECT_EQ(layout_message({}), "");
 }
 
