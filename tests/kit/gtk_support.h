@@ -133,10 +133,11 @@ inline guint guard_boxes(unsigned seconds, bool& fired) {
       &fired);
 }
 
-// Runs the main loop until `done` or about five seconds have passed.
+// Runs the main loop until `done`; the deadline only guards against a hang,
+// and is long enough for a display and an xdotool slowed by a busy machine.
 template <class Done>
 bool run_until(Done done) {
-  const gint64 deadline = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
+  const gint64 deadline = g_get_monotonic_time() + 30 * G_USEC_PER_SEC;
   while (!done() && g_get_monotonic_time() < deadline)
     if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(2000);
   return done();
