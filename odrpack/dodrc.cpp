@@ -23,6 +23,7 @@
 
 #include "odrpack/internal/fit_process.h"
 #include "odrpack/internal/model_callbacks.h"
+#include "odrpack/internal/python_runtime.h"
 #include "odrpack/internal/report_units.h"
 #include "odrpack/odrpack.h"
 
@@ -177,7 +178,7 @@ struct Arguments {
 ChildState run_in_child(const Arguments& a, const detail::FitProcess& process, SharedBlock& block) {
   SharedBlock::Header* header = block.header();
   try {
-    py::module_ wrapper = py::module_::import("scipy.odr.__odrpack");
+    py::handle wrapper = detail::library_module();
     detail::ModelCallbacks model(a.fcn, a.p.n, a.p.m, a.p.np, a.p.nq, a.ifixb, a.ifixx, a.ldifx);
     py::capsule owner(static_cast<void*>(&block));  // keeps no memory: the views borrow
     const Problem& p = a.p;

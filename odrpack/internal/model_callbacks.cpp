@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "odrpack/internal/python_runtime.h"
+
 namespace py = pybind11;
 
 namespace quorim::odrpack::detail {
@@ -47,7 +49,8 @@ ModelCallbacks::ModelCallbacks(const ModelRoutine& fcn, std::int32_t n, std::int
                                std::int32_t np, std::int32_t nq, const std::int32_t* ifixb,
                                const std::int32_t* ifixx, std::int32_t ldifx)
     : fcn_(fcn), n_(n), m_(m), np_(np), nq_(nq), ifixb_(ifixb), ifixx_(ifixx), ldifx_(ldifx) {
-  odr_stop_ = py::object(py::module_::import("scipy.odr").attr("odr_stop")).release().ptr();
+  odr_stop_ = rejection_type();
+  Py_XINCREF(odr_stop_);
   // The shapes the wrapper expects: one response and one column of X drop
   // their axes.
   using Shape = std::vector<py::ssize_t>;

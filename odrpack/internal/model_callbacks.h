@@ -14,7 +14,7 @@ namespace quorim::odrpack::detail {
 
 class ModelCallbacks {
  public:
-  // Needs the interpreter and scipy.odr.  fcn, ifixb and ifixx must outlive
+  // Needs the library started (start_library).  fcn, ifixb and ifixx must outlive
   // the object.
   ModelCallbacks(const ModelRoutine& fcn, std::int32_t n, std::int32_t m, std::int32_t np,
                  std::int32_t nq, const std::int32_t* ifixb, const std::int32_t* ifixx,

@@ -63,6 +63,108 @@ bool start_interpreter(const PythonPaths& paths, std::string& why) {
   return ok;
 }
 
+// Loads the wrapper's extension module with NumPy's core extension, whose C
+// interface it needs, but without the NumPy and SciPy packages around them:
+// importing those takes most of the time of a small run.  Bare packages
+// that point into the installed folders stand for numpy and numpy.core, so
+// that NumPy's modules still load on demand.  Where the installed layout is
+// another, the packages are imported in full.  Leaves the module as
+// `wrapper` and the exception by which a model call rejects a vector as
+// `reject`.
+constexpr const char* kLoader = R"PY(
+import importlib.machinery as machinery, importlib.util as util, sys, types
+
+class OdrError(Exception):
+    pass
+
+class OdrStop(Exception):
+    pass
+
+def extension(name, folder):
+    spec = machinery.PathFinder.find_spec(name, [folder])
+    if spec is None or not isinstance(spec.loader, machinery.ExtensionFileLoader):
+        return None
+    return spec
+
+def load(spec):
+    module = util.module_from_spec(spec)
+    sys.modules[spec.name] = module
+    spec.loader.exec_module(module)
+    return module
+
+def lean_specs():
+    numpy = machinery.PathFinder.find_spec('numpy')
+    scipy = machinery.PathFinder.find_spec('scipy')
+    if numpy is None or scipy is None:
+        return None
+    if not numpy.submodule_search_locations or not scipy.submodule_search_locations:
+        return None
+    numpy_folder = numpy.submodule_search_locations[0]
+    core_folder = numpy_folder + '/core'
+    core = extension('numpy.core._multiarray_umath', core_folder)
+    odr = extension('scipy.odr.__odrpack', scipy.submodule_search_locations[0] + '/odr')
+    if core is None or odr is None:
+        return None
+    return numpy_folder, core_folder, core, odr
+
+specs = lean_specs()
+if specs is None:
+    import scipy.odr
+    wrapper, reject = sys.modules['scipy.odr.__odrpack'], scipy.odr.odr_stop
+else:
+    numpy_folder, core_folder, core_spec, odr_spec = specs
+    for name, folder in (('numpy', numpy_folder), ('numpy.core', core_folder)):
+        package = types.ModuleType(name)
+        package.__path__ = [folder]
+        sys.modules[name] = package
+    core = load(core_spec)
+    # Where array code, pybind11's among it, finds the C interface.
+    sys.modules['numpy.core.multiarray'] = core
+    # Large arrays in huge pages, as NumPy's own start sets it on Linux.
+    core._set_madvise_hugepage(True)
+    wrapper = load(odr_spec)
+    wrapper._set_exceptions(OdrError, OdrStop)
+    reject = OdrStop
+)PY";
+
+// The loader's results, held for the life of the process.
+PyObject* g_wrapper = nullptr;
+PyObject* g_reject = nullptr;
+
+bool load_library(std::string& why) {
+  PyObject* globals = PyDict_New();
+  if (globals == nullptr) {
+    why = take_python_error();
+    return false;
+  }
+  PyObject* name = PyUnicode_FromString("quorim_odrpack");
+  if (name == nullptr || PyDict_SetItemString(globals, "__name__", name) != 0) {
+    Py_XDECREF(name);
+    Py_DECREF(globals);
+    why = take_python_error();
+    return false;
+  }
+  Py_DECREF(name);
+  PyObject* done = PyRun_String(kLoader, Py_file_input, globals, globals);
+  bool ok = done != nullptr;
+  if (ok) {
+    g_wrapper = PyDict_GetItemString(globals, "wrapper");
+    g_reject = PyDict_GetItemString(globals, "reject");
+    ok = g_wrapper != nullptr && g_reject != nullptr;
+    if (ok) {
+      Py_INCREF(g_wrapper);
+      Py_INCREF(g_reject);
+    } else {
+      why = "the loader left no module";
+    }
+  } else {
+    why = take_python_error();
+  }
+  Py_XDECREF(done);
+  Py_DECREF(globals);
+  return ok;
+}
+
 }  // namespace
 
 PythonPaths installed_python_paths() {
@@ -78,16 +180,18 @@ bool start_library(const PythonPaths& paths, std::string& why) {
     if (!start_interpreter(paths, reason)) {
       failure = "the Python interpreter " QUORIM_PYTHON_EXECUTABLE " could not be started (" +
                 reason + ")";
-    } else if (PyObject* module = PyImport_ImportModule("scipy.odr")) {
-      Py_DECREF(module);
-    } else {
-      failure = "SciPy's ODRPACK for " QUORIM_PYTHON_EXECUTABLE " cannot be loaded (" +
-                take_python_error() + "); install python3-scipy";
+    } else if (!load_library(reason)) {
+      failure = "SciPy's ODRPACK for " QUORIM_PYTHON_EXECUTABLE " cannot be loaded (" + reason +
+                "); install python3-scipy";
     }
   }
   if (failure) why = *failure;
   return !failure;
 }
+
+PyObject* library_module() { return g_wrapper; }
+
+PyObject* rejection_type() { return g_reject; }
 
 }  // namespace quorim::odrpack::detail
 

@@ -273,6 +273,27 @@ TEST(LibraryAvailable, IsTrueHere) {
   EXPECT_EQ(why, "untouched");
 }
 
+// The shared objects mapped into this process whose paths contain part.
+bool mapped(const std::string& part) {
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    if (line.find(part) != std::string::npos) return true;
+  }
+  return false;
+}
+
+TEST(LibraryAvailable, LoadsTheWrapperWithNumPysCoreAloneAndNotThePackages) {
+  std::string why;
+  ASSERT_TRUE(library_available(why)) << why;
+  EXPECT_TRUE(mapped("/scipy/odr/__odrpack."));
+  EXPECT_TRUE(mapped("/numpy/core/_multiarray_umath."));
+  // Loaded by the packages' own start: NumPy's linear algebra, SciPy's
+  // callback support.
+  EXPECT_FALSE(mapped("/numpy/linalg/_umath_linalg."));
+  EXPECT_FALSE(mapped("/scipy/_lib/_ccallback_c."));
+}
+
 TEST(LibraryAvailable, ExplainsAMissingSciPy) {
   // A fresh process whose interpreter looks for SciPy where there is none.
   GTEST_FLAG_SET(death_test_style, "threadsafe");
