@@ -3,7 +3,10 @@
 // (10 curves, 9,999 data) and on the one-curve example, the independent
 // fit of the large task by NumPy and scipy.odr with the same controls
 // (tests/run/fit_reference.py), and a bare start of the interpreter with
-// scipy.odr imported.  Each pair is timed in the same run, by turns.
+// scipy.odr imported.  Each pair is timed in the same run, by turns.  The
+// NumPy fit also tells the library's own share of its time (the fit less
+// its model callbacks, bench/library_time.py): no program that uses this
+// library can be faster than that.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -11,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 
@@ -62,16 +66,22 @@ const std::string kQuorimc = QUORIM_BINARY_DIR "/programs/quorimc";
 
 void BM_LargeTaskAgainstNumpyFit(benchmark::State& state) {
   LargeTaskFolder folder;
-  double program = 0.0, numpy = 0.0;
+  double program = 0.0, numpy = 0.0, library = 0.0;
   for (auto _ : state) {
     program += seconds_of(folder.path(), kQuorimc + " large -");
     numpy += seconds_of(folder.path(), kPython + " " QUORIM_SOURCE_DIR
-                                                 "/tests/run/fit_reference.py large.txt out.txt");
+                                                 "/bench/library_time.py large.txt out.txt times");
+    double fit = 0.0, callbacks = 0.0;
+    std::ifstream times(folder.path() / "times");
+    if (!(times >> fit >> callbacks)) throw std::runtime_error("no times from the NumPy fit");
+    library += fit - callbacks;
   }
   const double runs = static_cast<double>(state.iterations());
   state.counters["quorimc_s"] = program / runs;
   state.counters["numpy_fit_s"] = numpy / runs;
+  state.counters["library_s"] = library / runs;
   state.counters["numpy_over_quorimc"] = numpy / program;
+  state.counters["numpy_over_library"] = numpy / library;
 }
 BENCHMARK(BM_LargeTaskAgainstNumpyFit)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(2);
 
