@@ -85,17 +85,23 @@ void BM_LargeTaskAgainstNumpyFit(benchmark::State& state) {
 }
 BENCHMARK(BM_LargeTaskAgainstNumpyFit)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(2);
 
+// quorimc with the fit's default threads and with one: a small fit must not
+// pay for threads it cannot use.
 void BM_SmallTaskAgainstInterpreterStart(benchmark::State& state) {
   LargeTaskFolder folder;
-  double program = 0.0, bare = 0.0;
+  unsetenv("QUORIM_FIT_THREADS");
+  double program = 0.0, one_thread = 0.0, bare = 0.0;
   for (auto _ : state) {
     program += seconds_of(folder.path(), kQuorimc + " hcl_naoh -");
+    one_thread += seconds_of(folder.path(), "QUORIM_FIT_THREADS=1 " + kQuorimc + " hcl_naoh -");
     bare += seconds_of(folder.path(), kPython + " -c 'import scipy.odr'");
   }
   const double runs = static_cast<double>(state.iterations());
   state.counters["quorimc_s"] = program / runs;
+  state.counters["quorimc_one_thread_s"] = one_thread / runs;
   state.counters["interpreter_s"] = bare / runs;
   state.counters["quorimc_over_interpreter"] = program / bare;
+  state.counters["default_over_one_thread"] = program / one_thread;
 }
 BENCHMARK(BM_SmallTaskAgainstInterpreterStart)
     ->Unit(benchmark::kMillisecond)

@@ -44,10 +44,13 @@ double difference_step(double value, double fallback, double fd_step) {
   return step == 0.0 ? fd_step : step;
 }
 
-// Data per piece of work shared among the threads, and the fewest data
-// for which the threads are worth their start.
+// Data per piece of work shared among the threads, and the evaluations of
+// the potential that each thread of a call must have for its wake-up to pay
+// off (about 0.6 ms of work; bench/model_call_benchmark's BM_PoolRound
+// shows where); a call with less work than two threads' share runs on the
+// calling thread alone.
 constexpr std::int32_t kPieceSize = 32;
-constexpr std::int32_t kParallelData = 2 * kPieceSize;
+constexpr std::int64_t kEvaluationsPerThread = 500;
 
 template <class T>
 bool same_bits(const T* a, const T* b, std::size_t count) {
@@ -98,10 +101,14 @@ TitrationModel::TitrationModel(ModelState& state, const CurveOf& curve_of, int t
 TitrationModel::~TitrationModel() = default;
 
 template <class Block>
-void TitrationModel::for_data(std::int32_t n, const Block& block) {
-  if (threads_ > 1 && n >= kParallelData) {
+void TitrationModel::for_data(std::int32_t n, std::int64_t evaluations, const Block& block) {
+  const std::int64_t pieces = (std::int64_t{n} + kPieceSize - 1) / kPieceSize;
+  const int threads = static_cast<int>(
+      std::clamp<std::int64_t>(std::min(evaluations / kEvaluationsPerThread, pieces), 1, threads_));
+  latest_call_threads_ = std::max(latest_call_threads_, threads);
+  if (threads > 1) {
     if (pool_ == nullptr) pool_ = std::make_unique<DatumPool>(threads_);
-    pool_->run(n, kPieceSize, block);
+    pool_->run(n, kPieceSize, threads, block);
   } else {
     block(0, n);
   }
@@ -124,6 +131,7 @@ void TitrationModel::evaluate(std::int32_t n, std::int32_t /*m*/, std::int32_t n
                               const std::int32_t* ifixx, std::int32_t /*ldifx*/,
                               std::int32_t ideval, double* f, double* fjacb, double* fjacd,
                               std::int32_t& istop) {
+  latest_call_threads_ = 1;
   if (rejected(beta)) {
     istop = 1;
     return;
@@ -163,7 +171,7 @@ void TitrationModel::evaluate(std::int32_t n, std::int32_t /*m*/, std::int32_t n
     if (latest_ == nullptr) latest_ = std::make_unique<LatestValues>();
     LatestValues& latest = *latest_;
     latest.valid = false;
-    for_data(n, [&](std::int32_t begin, std::int32_t end) {
+    for_data(n, n, [&](std::int32_t begin, std::int32_t end) {
       for (std::int32_t at = begin; at < end; ++at) {
         const Potential p = potential(current, xplusd[at], curve_of_[at], s.h_point[at]);
         s.h_point[at] = p.h;
@@ -201,10 +209,28 @@ void TitrationModel::evaluate(std::int32_t n, std::int32_t /*m*/, std::int32_t n
     read_by_all[k - 1] = true;
   }
   for (int j = 1; j <= s.n_acid; ++j) read_by_all[slot::acid(j) - 1] = true;
+  auto reads = [&](int k, std::int32_t c) {
+    return read_by_all[k - 1] || (k >= slot::V0(c) && k <= slot::Shft(c));
+  };
+  auto differenced = [&](int k, std::int32_t c) {
+    return ifixb[k - 1] != 0 && k != slot::E0 && k != slot::slope && k != slot::JH &&
+           k != slot::JOH && reads(k, c);
+  };
+
+  // Evaluations per datum of each curve: the base one unless the values are
+  // at hand, one per forward-differenced slot the datum reads, one for the
+  // raised volume.
+  std::array<std::int64_t, kCurveCapacity + 1> per_datum{};
+  for (int c = 1; c <= kCurveCapacity; ++c) {
+    per_datum[c] = (values == nullptr ? 1 : 0) + (hundreds > 0 ? 1 : 0);
+    for (int k = 1; k <= np && tens > 0; ++k) per_datum[c] += differenced(k, c);
+  }
+  std::int64_t evaluations = 0;
+  for (std::int32_t i = 0; i < n; ++i) evaluations += per_datum[curve_of_[i]];
 
   // The derivatives of a datum leave its h_point and lgh_point as they were:
   // the raised evaluations go to locals and a thread's own parameter copy.
-  for_data(n, [&](std::int32_t begin, std::int32_t end) {
+  for_data(n, evaluations, [&](std::int32_t begin, std::int32_t end) {
     RaisedInputs raised(s);
     for (std::int32_t at = begin; at < end; ++at) {
       const std::int32_t c = curve_of_[at];
@@ -247,7 +273,7 @@ void TitrationModel::evaluate(std::int32_t n, std::int32_t /*m*/, std::int32_t n
             put(k, std::pow(h0, s.par[slot::x_JH - 1]));
           } else if (k == slot::JOH) {
             put(k, std::pow(s.kw / h0, s.par[slot::y_JOH - 1]));
-          } else if (read_by_all[k - 1] || (k >= slot::V0(c) && k <= slot::Shft(c))) {
+          } else if (reads(k, c)) {
             forward_difference(k);
           } else {
             // The datum does not read this slot, so the raised evaluation

@@ -15,9 +15,11 @@ class DatumPool;
 // so the layer that calls the library holds this object.
 class TitrationModel {
  public:
-  // threads: how many threads share the data of a call.  They are started
-  // by the first call with data enough for them, so a model made before a
-  // fork and called only in the child has its threads in the child alone.
+  // threads: how many threads may share the data of a call.  A call uses as
+  // many of them as its work pays for, none beside the caller for a small
+  // one; they are started by the first call with work enough for them, so a
+  // model made before a fork and called only in the child has its threads
+  // in the child alone.
   TitrationModel(ModelState& state, const CurveOf& curve_of, int threads = 1);
   ~TitrationModel();
   TitrationModel(const TitrationModel&) = delete;
@@ -38,12 +40,16 @@ class TitrationModel {
   // Calls since construction whose values came from the latest value call.
   long reused_value_calls() const { return reused_value_calls_; }
 
+  // Threads that served the latest call, the calling one included.
+  int latest_call_threads() const { return latest_call_threads_; }
+
  private:
   struct LatestValues;
 
-  // Runs block over the data [0, n) on the pool, or on this thread alone.
+  // Runs block over the data [0, n), which cost about the given number of
+  // evaluations of the potential, on as many threads as that work pays for.
   template <class Block>
-  void for_data(std::int32_t n, const Block& block);
+  void for_data(std::int32_t n, std::int64_t evaluations, const Block& block);
   bool latest_values_match(std::int32_t n, const double* beta, const double* xplusd) const;
 
   ModelState& state_;
@@ -52,6 +58,7 @@ class TitrationModel {
   std::unique_ptr<DatumPool> pool_;
   std::unique_ptr<LatestValues> latest_;
   long reused_value_calls_ = 0;
+  int latest_call_threads_ = 1;
 };
 
 }  // namespace quorim::model

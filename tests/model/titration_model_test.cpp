@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "model/curve_potential.h"
@@ -300,16 +301,15 @@ TEST(TitrationModel, ZeroValuesAndVolumesAreSteppedByTheFallbackScales) {
   EXPECT_TRUE(std::isfinite(out.fjacd[0]));
 }
 
-// The mixed task with its curves sampled densely enough that a call is
-// shared among threads.
-Task dense_task() {
-  constexpr int kCopies = 4;
+// The mixed task with each datum copied at slightly larger volumes: with
+// the default copies every kind of call has work for several threads.
+Task dense_task(int copies = 30) {
   Task task = mixed_task();
   const Task sparse = task;
   task.x.clear();
   task.ifixx.clear();
   for (int i = 0; i < sparse.n(); ++i) {
-    for (int r = 0; r < kCopies; ++r)
+    for (int r = 0; r < copies; ++r)
       task.add_datum(sparse.curve_of[i], sparse.x[i] * (1.0 + 0.01 * r));
   }
   return task;
@@ -317,6 +317,7 @@ Task dense_task() {
 
 struct Call {
   std::vector<double> f, fjacb, fjacd, h, lgh;
+  int fewest_threads = 0;  // that served one of the calls
 };
 
 // Values, then both kinds of derivatives apart (as the library's wrapper
@@ -326,14 +327,18 @@ Call run_calls(const Task& start, int threads) {
   TitrationModel model(task.state, task.curve_of, threads);
   const int n = task.n();
   Outputs a(n), b(n);
-  auto call = [&](int ideval, Outputs& out) { EXPECT_EQ(call_model(model, task, ideval, out), 0); };
+  int fewest_threads = threads;
+  auto call = [&](int ideval, Outputs& out) {
+    EXPECT_EQ(call_model(model, task, ideval, out), 0);
+    fewest_threads = std::min(fewest_threads, model.latest_call_threads());
+  };
 
   call(1, a);
   call(10, a);
   call(100, a);
   task.table.value(slot::pKw) = 13.85;
   call(111, b);
-  Call result{a.f, a.fjacb, a.fjacd, {}, {}};
+  Call result{a.f, a.fjacb, a.fjacd, {}, {}, fewest_threads};
   result.f.insert(result.f.end(), b.f.begin(), b.f.end());
   result.fjacb.insert(result.fjacb.end(), b.fjacb.begin(), b.fjacb.end());
   result.fjacd.insert(result.fjacd.end(), b.fjacd.begin(), b.fjacd.end());
@@ -351,6 +356,7 @@ TEST(TitrationModel, ThreadsChangeNoBitOfTheValuesDerivativesOrPerDatumResults) 
   const Call one = run_calls(task, 1);
   for (int threads : {2, 3, 8}) {
     const Call many = run_calls(task, threads);
+    EXPECT_GT(many.fewest_threads, 1) << threads;
     EXPECT_TRUE(same_bits(many.f, one.f)) << threads;
     EXPECT_TRUE(same_bits(many.fjacb, one.fjacb)) << threads;
     EXPECT_TRUE(same_bits(many.fjacd, one.fjacd)) << threads;
@@ -363,6 +369,27 @@ TEST(TitrationModel, ThreadsChangeNoBitOfTheValuesDerivativesOrPerDatumResults) 
   const Outputs plain = plain_derivatives(plain_task);
   const std::size_t half = one.fjacb.size() / 2;
   EXPECT_EQ(std::memcmp(one.fjacb.data() + half, plain.fjacb.data(), half * sizeof(double)), 0);
+}
+
+// A call starts threads only for work that pays for their wake-up: each
+// kind of call on a small task runs on the calling thread alone.
+TEST(TitrationModel, SmallCallsRunOnTheCallingThreadAlone) {
+  for (const auto& [name, start, most] :
+       {std::tuple{"small", mixed_task(), 1}, std::tuple{"dense", dense_task(), 8}}) {
+    Task task = start;
+    TitrationModel model(task.state, task.curve_of, 8);
+    Outputs out(task.n());
+    for (int ideval : {1, 10, 100, 111}) {
+      ASSERT_EQ(call_model(model, task, ideval, out), 0);
+      const int threads = model.latest_call_threads();
+      if (most == 1) {
+        EXPECT_EQ(threads, 1) << name << " IDEVAL " << ideval;
+      } else {
+        EXPECT_GT(threads, 1) << name << " IDEVAL " << ideval;
+        EXPECT_LE(threads, most) << name << " IDEVAL " << ideval;
+      }
+    }
+  }
 }
 
 // A derivative call at exactly the inputs of the latest value call takes its
@@ -386,7 +413,8 @@ TEST(TitrationModel, DerivativeCallsReuseTheLatestValuesOnlyAtIdenticalInputs) {
     std::vector<Outputs> results;
     Task changed;
     for (int threads : {1, 4}) {
-      Task task = dense_task();
+      // Parameter derivatives on several threads.
+      Task task = dense_task(8);
       TitrationModel model(task.state, task.curve_of, threads);
       const int n = task.n();
       Outputs values(n), derivatives(n);
