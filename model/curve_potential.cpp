@@ -29,6 +29,10 @@ double water_root(double th, double kw) {
   return 2.0 * kw / (root - th);
 }
 
+// v^e.  The junction terms are linear unless a task says otherwise, and
+// pow returns an exactly representable power exactly, so v^1 is v itself.
+double junction_power(double v, double e) { return e == 1.0 ? v : std::pow(v, e); }
+
 // The proton balance f(m) = m (m + nA(m) TA + nC(m) TC - TH) - Kw of one
 // datum, whose root is the free [H+].
 struct Balance {
@@ -36,11 +40,15 @@ struct Balance {
   const double* beta;
   std::int32_t n_acid;
 
-  double operator()(double m) const {
-    const double n_a = mean_protonation(m, beta, n_acid);
-    const double n_c = (k1 * m + 2.0 * b2 * m * m) / (1.0 + k1 * m + b2 * m * m);
+  // Mean numbers of protons on the acid and on carbonate at m.
+  double acid_protons(double m) const { return mean_protonation(m, beta, n_acid); }
+  double carbonate_protons(double m) const {
+    return (k1 * m + 2.0 * b2 * m * m) / (1.0 + k1 * m + b2 * m * m);
+  }
+  double value(double m, double n_a, double n_c) const {
     return m * (m + n_a * ta + n_c * tc - th) - kw;
   }
+  double operator()(double m) const { return value(m, acid_protons(m), carbonate_protons(m)); }
 };
 
 // (upper - lower) / upper > kBracketTolerance, with the division left to
@@ -169,21 +177,38 @@ double estimate_root(const Balance& b, double lower, double upper, double start,
 // the exact balance at m and the margin beyond it; the third the rounding
 // of M and of the test.
 int certain_sign(const Balance& b, double m) {
-  const double n_a = mean_protonation(m, b.beta, b.n_acid);
-  const double n_c = (b.k1 * m + 2.0 * b.b2 * m * m) / (1.0 + b.k1 * m + b.b2 * m * m);
+  const double n_a = b.acid_protons(m);
+  const double n_c = b.carbonate_protons(m);
   const double magnitude = m * (m + n_a * b.ta + n_c * b.tc + std::fabs(b.th)) + b.kw;
   const double slack = 3.0 * (rounding_bound(b.n_acid) * magnitude + kUnderflow);
-  const double value = b(m);
+  const double value = b.value(m, n_a, n_c);
   if (value + slack < 0.0) return -1;
   if (value - slack > 0.0) return 1;
   return 0;
 }
 
+// The integers strictly between two, tested with one unsigned comparison:
+// the two comparisons of the bounds would each go either way from one
+// midpoint to the next, this one fails until the search reaches the window.
+struct OpenRange {
+  std::uint64_t first, count;
+  bool contains(std::uint64_t v) const { return v - first < count; }
+};
+
+// The integers strictly between below and above (below >= -1).
+OpenRange open_range(std::int64_t below, std::int64_t above) {
+  return {static_cast<std::uint64_t>(below + 1),
+          above > below ? static_cast<std::uint64_t>(above - below - 1) : 0};
+}
+
+// Non-negative doubles are ordered as their bit patterns.
+std::int64_t ordinal(double v) { return std::bit_cast<std::int64_t>(v); }
+
 // Exponent field of a positive double.
 std::uint64_t binade(double v) { return std::bit_cast<std::uint64_t>(v) >> 52; }
 
 // The bisection with the computed balance known to be negative at every
-// midpoint up to a and positive from c on (a < c).  Until a midpoint falls
+// midpoint up to a and positive from c on (0 < a < c).  Until a midpoint falls
 // between them, each one moves a bound as its evaluation would, and the
 // lower value keeps the sign it starts with; from there on the bisection
 // goes on as itself, with the known signs.
@@ -204,10 +229,11 @@ double bisect_beyond(const Balance& b, double upper, double a, double c, int& ev
       return b(m);
     });
   };
+  const OpenRange between = open_range(ordinal(a), ordinal(c));
   for (; iteration < kMaxBisections; ++iteration) {
     if (lower >= std::numeric_limits<double>::min() && binade(lower) == binade(upper)) break;
     const double m = (lower + upper) / 2.0;
-    if (m > a && m < c) return go_on();
+    if (between.contains(std::bit_cast<std::uint64_t>(m))) return go_on();
     const bool above = m >= c;
     upper = above ? m : upper;
     lower = above ? lower : m;
@@ -227,6 +253,7 @@ double bisect_beyond(const Balance& b, double upper, double a, double c, int& ev
   const std::int64_t below =
       a_units < 0.0 ? -1 : static_cast<std::int64_t>(std::min(a_units, kBeyond));
   const std::int64_t above = static_cast<std::int64_t>(std::min(std::max(c_units, 0.0), kBeyond));
+  const OpenRange inside = open_range(below, above);
   // A width of 91 units or more exceeds 1e-14 of any upper bound below 2^53.
   constexpr std::uint64_t kWideUnits = 91;
   std::uint64_t m = low;
@@ -234,13 +261,12 @@ double bisect_beyond(const Balance& b, double upper, double a, double c, int& ev
     const std::uint64_t sum = low + high;
     m = sum >> 1;
     m += (sum & m & 1);  // a half rounds to the even neighbour
-    const auto signed_m = static_cast<std::int64_t>(m);
-    if (signed_m > below && signed_m < above) {
+    if (inside.contains(m)) {
       lower = static_cast<double>(low) * q;
       upper = static_cast<double>(high) * q;
       return go_on();
     }
-    if (signed_m >= above) {
+    if (static_cast<std::int64_t>(m) >= above) {
       high = m;
     } else {
       low = m;
@@ -280,15 +306,15 @@ RootSearch solve_balance(const Balance& b, double upper, double hint) {
     const double root = estimate_root(b, floor, upper, start, s);
     // Relative distance from the root within which the rounding can decide
     // the sign of the computed balance.
-    double width = 4.0 * rounding_bound(b.n_acid) *
-                       (root + b.ta * mean_protonation(root, b.beta, b.n_acid) + 2.0 * b.tc +
-                        std::fabs(b.th) + b.kw / root) /
-                       s.dpsi +
-                   1e-15;
+    double width =
+        4.0 * rounding_bound(b.n_acid) *
+            (root + b.ta * b.acid_protons(root) + 2.0 * b.tc + std::fabs(b.th) + b.kw / root) /
+            s.dpsi +
+        1e-15;
     for (int attempt = 0; attempt < 8 && width < 0.5; ++attempt, width *= 16.0) {
       const double a = root - root * width;
       const double c = root + root * width;
-      if (certain_sign(b, a) < 0 && certain_sign(b, c) > 0) {
+      if (a > 0.0 && certain_sign(b, a) < 0 && certain_sign(b, c) > 0) {
         return {bisect_beyond(b, upper, a, c, evaluations), true, evaluations};
       }
     }
@@ -353,8 +379,8 @@ Potential potential(const PotentialInputs& in, double x, std::int32_t c, double 
 
   const double lgh = std::log10(h);
   const double value = ((shft + par[slot::E0 - 1]) + par[slot::slope - 1] * lgh) +
-                       par[slot::JH - 1] * std::pow(h, par[slot::x_JH - 1]) +
-                       par[slot::JOH - 1] * std::pow(kw / h, par[slot::y_JOH - 1]);
+                       par[slot::JH - 1] * junction_power(h, par[slot::x_JH - 1]) +
+                       par[slot::JOH - 1] * junction_power(kw / h, par[slot::y_JOH - 1]);
   return {value, h, lgh};
 }
 
