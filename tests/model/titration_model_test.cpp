@@ -374,19 +374,20 @@ TEST(TitrationModel, ThreadsChangeNoBitOfTheValuesDerivativesOrPerDatumResults) 
 // A call starts threads only for work that pays for their wake-up: each
 // kind of call on a small task runs on the calling thread alone.
 TEST(TitrationModel, SmallCallsRunOnTheCallingThreadAlone) {
-  for (const auto& [name, start, most] :
-       {std::tuple{"small", mixed_task(), 1}, std::tuple{"dense", dense_task(), 8}}) {
+  constexpr int kThreads = 8;
+  for (const auto& [name, start, small] :
+       {std::tuple{"small", mixed_task(), true}, std::tuple{"dense", dense_task(), false}}) {
     Task task = start;
-    TitrationModel model(task.state, task.curve_of, 8);
+    TitrationModel model(task.state, task.curve_of, kThreads);
     Outputs out(task.n());
     for (int ideval : {1, 10, 100, 111}) {
       ASSERT_EQ(call_model(model, task, ideval, out), 0);
       const int threads = model.latest_call_threads();
-      if (most == 1) {
+      if (small) {
         EXPECT_EQ(threads, 1) << name << " IDEVAL " << ideval;
       } else {
         EXPECT_GT(threads, 1) << name << " IDEVAL " << ideval;
-        EXPECT_LE(threads, most) << name << " IDEVAL " << ideval;
+        EXPECT_LE(threads, kThreads) << name << " IDEVAL " << ideval;
       }
     }
   }
