@@ -360,7 +360,6 @@ Potential potential(const PotentialInputs& in, double x, std::int32_t c, double 
   const double v0 = par[slot::V0(c) - 1];
   const double th0 = par[slot::TH0(c) - 1];
   const double ta0 = par[slot::TA0(c) - 1];
-  const double shft = par[slot::Shft(c) - 1];
   const double c_base = par[slot::C_base - 1];
   const double c_co3 = par[slot::C_CO3 - 1];
   const double kw = in.kw;
@@ -378,10 +377,14 @@ Potential potential(const PotentialInputs& in, double x, std::int32_t c, double 
   }
 
   const double lgh = std::log10(h);
-  const double value = ((shft + par[slot::E0 - 1]) + par[slot::slope - 1] * lgh) +
-                       par[slot::JH - 1] * junction_power(h, par[slot::x_JH - 1]) +
-                       par[slot::JOH - 1] * junction_power(kw / h, par[slot::y_JOH - 1]);
-  return {value, h, lgh};
+  return {potential_from_root(in, c, h, lgh), h, lgh};
+}
+
+double potential_from_root(const PotentialInputs& in, std::int32_t c, double h, double lgh) {
+  const double* par = in.par;
+  return ((par[slot::Shft(c) - 1] + par[slot::E0 - 1]) + par[slot::slope - 1] * lgh) +
+         par[slot::JH - 1] * junction_power(h, par[slot::x_JH - 1]) +
+         par[slot::JOH - 1] * junction_power(in.kw / h, par[slot::y_JOH - 1]);
 }
 
 double curve_potential(ModelState& state, double x, std::int32_t c, std::int32_t i) {

@@ -55,6 +55,10 @@ struct Potential {
 // shorten the search and never changes the result.
 Potential potential(const PotentialInputs& in, double x, std::int32_t c, double hint = 0.0);
 
+// The measured quantity of a datum of curve c from its free [H+] h and
+// lgh = log10(h): what potential() computes once it has the root.
+double potential_from_root(const PotentialInputs& in, std::int32_t c, double h, double lgh);
+
 // The measured quantity of datum i (1-based) of curve c (1..10) at corrected
 // titrant volume x.  Reads the parameter copy and derived constants of state,
 // stores h_point and lgh_point of datum i, and changes nothing else.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -95,6 +96,28 @@ struct TitrationModel::LatestValues {
   std::array<double, kDatumCapacity> lgh{};
 };
 
+namespace {
+
+// Slots that the proton balance of every datum reads, whatever its curve;
+// the acid constants beyond n_acid are read by none.
+bool balance_reads_for_all(int k, std::int32_t n_acid) {
+  return k == slot::pKw || k == slot::C_base || k == slot::C_CO3 || k == slot::lgB1_CO3 ||
+         k == slot::lgB2_CO3 || (k >= slot::acid(1) && k <= slot::acid(n_acid));
+}
+
+}  // namespace
+
+// Which inputs of the potential are bit for bit those of the latest value
+// call.  A datum whose curve and volume are also the same has the latest
+// root when its balance reads nothing new, and the latest value when its
+// potential reads nothing new either.
+struct TitrationModel::SameInputs {
+  bool balance = false;                              // the balance's slots read by all data, n_acid
+  bool rest = false;                                 // E0, the slope and the junction terms
+  std::array<bool, kCurveCapacity> curve_balance{};  // V0, TH0, TA0 and nh of the curve
+  std::array<bool, kCurveCapacity> curve_rest{};     // Shft of the curve
+};
+
 TitrationModel::TitrationModel(ModelState& state, const CurveOf& curve_of, int threads)
     : state_(state), curve_of_(curve_of), threads_(std::max(threads, 1)) {}
 
@@ -123,6 +146,26 @@ bool TitrationModel::latest_values_match(std::int32_t n, const double* beta,
          same_bits(v->nh.data(), state_.nh.data(), kCurveCapacity) &&
          same_bits(v->x.data(), xplusd, count) &&
          same_bits(v->curve_of.data(), curve_of_.data(), count);
+}
+
+TitrationModel::SameInputs TitrationModel::same_as_latest(const double* beta) const {
+  SameInputs same;
+  const LatestValues* v = latest_.get();
+  if (v == nullptr || !v->valid || v->n_acid != state_.n_acid) return same;
+  auto unchanged = [&](int k) { return same_bits(&v->beta[k - 1], &beta[k - 1], 1); };
+  same.balance = true;
+  for (int k = 1; k < slot::V0(1); ++k) {
+    if (balance_reads_for_all(k, state_.n_acid)) same.balance = same.balance && unchanged(k);
+  }
+  same.rest = unchanged(slot::E0) && unchanged(slot::slope) && unchanged(slot::JH) &&
+              unchanged(slot::x_JH) && unchanged(slot::JOH) && unchanged(slot::y_JOH);
+  for (int c = 1; c <= kCurveCapacity; ++c) {
+    same.curve_balance[c - 1] = unchanged(slot::V0(c)) && unchanged(slot::TH0(c)) &&
+                                unchanged(slot::TA0(c)) &&
+                                same_bits(&v->nh[c - 1], &state_.nh[c - 1], 1);
+    same.curve_rest[c - 1] = unchanged(slot::Shft(c));
+  }
+  return same;
 }
 
 void TitrationModel::evaluate(std::int32_t n, std::int32_t /*m*/, std::int32_t np, std::int32_t nq,
@@ -170,10 +213,25 @@ void TitrationModel::evaluate(std::int32_t n, std::int32_t /*m*/, std::int32_t n
     const std::size_t count = static_cast<std::size_t>(std::clamp(n, 0, kDatumCapacity));
     if (latest_ == nullptr) latest_ = std::make_unique<LatestValues>();
     LatestValues& latest = *latest_;
+    const SameInputs same = same_as_latest(beta);
+    const std::int32_t known = same.balance ? std::min(n, latest.n) : 0;
     latest.valid = false;
+    std::atomic<long> reused{0};
     for_data(n, n, [&](std::int32_t begin, std::int32_t end) {
+      long reused_here = 0;
       for (std::int32_t at = begin; at < end; ++at) {
-        const Potential p = potential(current, xplusd[at], curve_of_[at], s.h_point[at]);
+        const std::int32_t c = curve_of_[at];
+        Potential p;
+        if (at < known && same.curve_balance[c - 1] && latest.curve_of[at] == c &&
+            same_bits(&latest.x[at], &xplusd[at], 1)) {
+          p = {latest.f[at], latest.h[at], latest.lgh[at]};
+          if (!same.rest || !same.curve_rest[c - 1]) {
+            p.value = potential_from_root(current, c, p.h, p.lgh);
+          }
+          ++reused_here;
+        } else {
+          p = potential(current, xplusd[at], c, s.h_point[at]);
+        }
         s.h_point[at] = p.h;
         s.lgh_point[at] = p.lgh;
         latest.f[at] = p.value;
@@ -181,7 +239,9 @@ void TitrationModel::evaluate(std::int32_t n, std::int32_t /*m*/, std::int32_t n
         latest.lgh[at] = p.lgh;
         for (std::int32_t l = 0; l < nq; ++l) f[at + l * layer_f] = p.value;
       }
+      reused.fetch_add(reused_here, std::memory_order_relaxed);
     });
+    reused_roots_ += reused.load(std::memory_order_relaxed);
     latest.n = n;
     latest.n_acid = s.n_acid;
     std::memcpy(latest.beta.data(), beta, sizeof latest.beta);
@@ -258,7 +318,12 @@ void TitrationModel::evaluate(std::int32_t n, std::int32_t /*m*/, std::int32_t n
           const double saved_derived = derived != nullptr ? *derived : 0.0;
           value = saved_value + step;
           if (derived != nullptr) *derived = decimal_power(k == slot::pKw ? -value : value);
-          put(k, (potential(raised.in, x, c, h0).value - f0) / step);
+          // Shft and the junction exponents leave the balance and its root
+          // as they are.
+          const bool balance_reads = balance_reads_for_all(k, s.n_acid) || k < slot::Shft(c);
+          const double raised_value = balance_reads ? potential(raised.in, x, c, h0).value
+                                                    : potential_from_root(raised.in, c, h0, lg0);
+          put(k, (raised_value - f0) / step);
           value = saved_value;
           if (derived != nullptr) *derived = saved_derived;
         };

@@ -40,17 +40,23 @@ class TitrationModel {
   // Calls since construction whose values came from the latest value call.
   long reused_value_calls() const { return reused_value_calls_; }
 
+  // Data of value calls since construction that took their root from the
+  // latest value call, their inputs of the balance being the same.
+  long reused_roots() const { return reused_roots_; }
+
   // Threads that served the latest call, the calling one included.
   int latest_call_threads() const { return latest_call_threads_; }
 
  private:
   struct LatestValues;
+  struct SameInputs;
 
   // Runs block over the data [0, n), which cost about the given number of
   // evaluations of the potential, on as many threads as that work pays for.
   template <class Block>
   void for_data(std::int32_t n, std::int64_t evaluations, const Block& block);
   bool latest_values_match(std::int32_t n, const double* beta, const double* xplusd) const;
+  SameInputs same_as_latest(const double* beta) const;
 
   ModelState& state_;
   const CurveOf& curve_of_;
@@ -58,6 +64,7 @@ class TitrationModel {
   std::unique_ptr<DatumPool> pool_;
   std::unique_ptr<LatestValues> latest_;
   long reused_value_calls_ = 0;
+  long reused_roots_ = 0;
   int latest_call_threads_ = 1;
 };
 

@@ -442,5 +442,75 @@ TEST(TitrationModel, DerivativeCallsReuseTheLatestValuesOnlyAtIdenticalInputs) {
   }
 }
 
+// A value call takes a datum's root from the latest value call where
+// nothing that the datum's balance reads has changed, and computes the rest
+// of its potential again where that changed: every value and per-datum
+// result is the one a fresh model gives.
+TEST(TitrationModel, ValueCallsTakeTheLatestRootWhereTheBalanceReadsNothingNew) {
+  struct Change {
+    const char* what;
+    void (*apply)(Task&);
+    int recomputed_curve;  // whose data find a new root: 0 none, -1 all
+    int recomputed_data;   // besides that curve's
+  };
+  const Change changes[] = {
+      {"nothing", [](Task&) {}, 0, 0},
+      {"E0 and the junction terms",
+       [](Task& t) {
+         t.table.value(slot::E0) += 1.0;
+         t.table.value(slot::x_JH) = std::nextafter(1.0, 2.0);
+         t.table.value(slot::JOH) *= 2.0;
+       },
+       0, 0},
+      {"the shift of curve 3", [](Task& t) { t.table.value(slot::Shft(3)) += 0.5; }, 0, 0},
+      {"TH0 of curve 2 in its last bit",
+       [](Task& t) {
+         double& th0 = t.table.value(slot::TH0(2));
+         th0 = std::nextafter(th0, 1.0);
+       },
+       2, 0},
+      {"V0 of curve 1", [](Task& t) { t.table.value(slot::V0(1)) += 1.0; }, 1, 0},
+      {"the H:A ratio of curve 3", [](Task& t) { t.state.nh[2] = 2.0; }, 3, 0},
+      {"C_base", [](Task& t) { t.table.value(slot::C_base) = std::nextafter(0.1, 1.0); }, -1, 0},
+      {"pKw", [](Task& t) { t.table.value(slot::pKw) += 0.01; }, -1, 0},
+      {"an acid constant", [](Task& t) { t.table.value(slot::acid(2)) += 0.01; }, -1, 0},
+      {"the number of acid constants", [](Task& t) { t.state.n_acid = 2; }, -1, 0},
+      {"a volume", [](Task& t) { t.x[7] = std::nextafter(t.x[7], 100.0); }, 0, 1},
+      {"a curve number", [](Task& t) { t.curve_of[0] = 2; }, 0, 1},
+  };
+  for (const Change& change : changes) {
+    for (int threads : {1, 4}) {
+      Task task = dense_task(8);
+      TitrationModel model(task.state, task.curve_of, threads);
+      const int n = task.n();
+      Outputs first(n), second(n);
+      ASSERT_EQ(call_model(model, task, 1, first), 0);
+      change.apply(task);
+      task.derive();
+      ASSERT_EQ(call_model(model, task, 1, second), 0);
+
+      int expected = change.recomputed_curve < 0 ? 0 : n - change.recomputed_data;
+      for (int i = 0; i < n && change.recomputed_curve > 0; ++i) {
+        expected -= task.curve_of[i] == change.recomputed_curve;
+      }
+      EXPECT_EQ(model.reused_roots(), expected) << change.what << ", " << threads << " threads";
+
+      Task fresh_task = task;
+      TitrationModel fresh(fresh_task.state, fresh_task.curve_of, 1);
+      Outputs plain(n);
+      ASSERT_EQ(call_model(fresh, fresh_task, 1, plain), 0);
+      EXPECT_EQ(std::memcmp(second.f.data(), plain.f.data(), n * sizeof(double)), 0) << change.what;
+      EXPECT_EQ(std::memcmp(task.state.h_point.data(), fresh_task.state.h_point.data(),
+                            n * sizeof(double)),
+                0)
+          << change.what;
+      EXPECT_EQ(std::memcmp(task.state.lgh_point.data(), fresh_task.state.lgh_point.data(),
+                            n * sizeof(double)),
+                0)
+          << change.what;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quorim::model
