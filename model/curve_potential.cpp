@@ -141,12 +141,17 @@ Slope balance_slope(const Balance& b, double m) {
   return {m + n_a * b.ta + n_c * b.tc - b.th - free_oh, m + free_oh + b.ta * var_a + b.tc * var_c};
 }
 
+// A Newton step below this relative size is the last: its error, of the
+// order of its square, lies well inside the window of rounding that the
+// estimate has to hit (at least 1e-15 relative, and 16 times wider at each
+// further attempt); a miss costs an attempt, never a different root.
+constexpr double kLastStep = 1e-8;
+
 // Newton's method on psi in ln m, kept inside a bracket that it narrows and
 // halved geometrically where a step would leave it.  Its result only
 // chooses where the bisection evaluates.  slope: at the last step.
 double estimate_root(const Balance& b, double lower, double upper, double start, Slope& s) {
   double m = start > lower && start < upper ? start : std::sqrt(lower * upper);
-  double previous_step = HUGE_VAL;
   for (int iteration = 0; iteration < 60; ++iteration) {
     s = balance_slope(b, m);
     if (s.psi == 0.0) return m;
@@ -157,16 +162,9 @@ double estimate_root(const Balance& b, double lower, double upper, double start,
     }
     const double step = s.psi / s.dpsi;
     const double size = std::fabs(step);
-    // Converged, or down to the noise of the rounding.
-    if (size < 1e-15 || (size < 1e-10 && size > 0.5 * previous_step)) return m - m * step;
-    double next = size < 1e-8 ? m - m * step : m * std::exp(-step);
-    if (next > lower && next < upper) {
-      previous_step = size;
-    } else {
-      next = std::sqrt(lower * upper);
-      previous_step = HUGE_VAL;
-    }
-    m = next;
+    if (size < kLastStep) return m - m * step;
+    const double next = m * std::exp(-step);
+    m = next > lower && next < upper ? next : std::sqrt(lower * upper);
   }
   return m;
 }
@@ -188,8 +186,9 @@ int certain_sign(const Balance& b, double m) {
 }
 
 // The integers strictly between two, tested with one unsigned comparison:
-// the two comparisons of the bounds would each go either way from one
+// the two comparisons with the bounds would each go either way from one
 // midpoint to the next, this one fails until the search reaches the window.
+// Non-negative doubles enter as their ordinals.
 struct OpenRange {
   std::uint64_t first, count;
   bool contains(std::uint64_t v) const { return v - first < count; }
@@ -206,6 +205,13 @@ std::int64_t ordinal(double v) { return std::bit_cast<std::int64_t>(v); }
 
 // Exponent field of a positive double.
 std::uint64_t binade(double v) { return std::bit_cast<std::uint64_t>(v) >> 52; }
+
+// Significand of a positive normal double with its leading bit: the double
+// in units of the spacing of its binade.
+std::uint64_t significand(double v) {
+  constexpr std::uint64_t kLeadingBit = std::uint64_t{1} << 52;
+  return (std::bit_cast<std::uint64_t>(v) & (kLeadingBit - 1)) | kLeadingBit;
+}
 
 // The bisection with the computed balance known to be negative at every
 // midpoint up to a and positive from c on (0 < a < c).  Until a midpoint falls
@@ -241,11 +247,13 @@ double bisect_beyond(const Balance& b, double upper, double a, double c, int& ev
   }
   if (iteration == kMaxBisections) return go_on();
 
-  int exponent = 0;
-  std::frexp(lower, &exponent);
-  const double q = std::ldexp(1.0, exponent - 53);
-  std::uint64_t low = static_cast<std::uint64_t>(lower / q);
-  std::uint64_t high = static_cast<std::uint64_t>(upper / q);
+  // The spacing 2^(e - 1075) of the binade of biased exponent e >= 1, and
+  // the bounds in its units: their significands with the leading bit.
+  const std::uint64_t e = binade(lower);
+  const double q =
+      e > 52 ? std::bit_cast<double>((e - 52) << 52) : std::ldexp(1.0, static_cast<int>(e) - 1075);
+  std::uint64_t low = significand(lower);
+  std::uint64_t high = significand(upper);
   // The known signs in these units: up to below, and from above on.
   constexpr double kBeyond = 0x1p60;
   const double a_units = std::floor(a / q);
@@ -258,9 +266,11 @@ double bisect_beyond(const Balance& b, double upper, double a, double c, int& ev
   constexpr std::uint64_t kWideUnits = 91;
   std::uint64_t m = low;
   for (; iteration < kMaxBisections; ++iteration) {
+    // sum / 2 rounded half to even, as (2 sum + (sum & 2)) / 4 rounded down:
+    // the bit of 2 lifts a remainder of 3 quarters to the even neighbour
+    // above and leaves one of 1 quarter below.
     const std::uint64_t sum = low + high;
-    m = sum >> 1;
-    m += (sum & m & 1);  // a half rounds to the even neighbour
+    m = (2 * sum + (sum & 2)) >> 2;
     if (inside.contains(m)) {
       lower = static_cast<double>(low) * q;
       upper = static_cast<double>(high) * q;
