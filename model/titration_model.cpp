@@ -46,10 +46,10 @@ double difference_step(double value, double fallback, double fd_step) {
 }
 
 // Data per piece of work shared among the threads, and the evaluations of
-// the potential that each thread of a call must have for its wake-up to pay
-// off (about 0.6 ms of work; bench/model_call_benchmark's BM_PoolRound
-// shows where); a call with less work than two threads' share runs on the
-// calling thread alone.
+// the potential that each thread of a call must have: with smaller shares
+// (below a few tenths of a millisecond of work) another thread no longer
+// helps reliably, see bench/model_call_benchmark's BM_PoolRound.  A call
+// with less work than two shares runs on the calling thread alone.
 constexpr std::int32_t kPieceSize = 32;
 constexpr std::int64_t kEvaluationsPerThread = 500;
 
