@@ -45,13 +45,14 @@ double difference_step(double value, double fallback, double fd_step) {
   return step == 0.0 ? fd_step : step;
 }
 
-// Data per piece of work shared among the threads, and the evaluations of
-// the potential that each thread of a call must have: with smaller shares
-// (below a few tenths of a millisecond of work) another thread no longer
-// helps reliably, see bench/model_call_benchmark's BM_PoolRound.  A call
-// with less work than two shares runs on the calling thread alone.
+// Data per piece of work shared among the threads, and the root searches
+// (the dear part of an evaluation of the potential) that each thread of a
+// call must have: with smaller shares (below a few tenths of a millisecond
+// of work) another thread no longer helps reliably, see
+// bench/model_call_benchmark's BM_PoolRound.  A call with less work than
+// two shares runs on the calling thread alone.
 constexpr std::int32_t kPieceSize = 32;
-constexpr std::int64_t kEvaluationsPerThread = 500;
+constexpr std::int64_t kSearchesPerThread = 500;
 
 template <class T>
 bool same_bits(const T* a, const T* b, std::size_t count) {
@@ -124,10 +125,10 @@ TitrationModel::TitrationModel(ModelState& state, const CurveOf& curve_of, int t
 TitrationModel::~TitrationModel() = default;
 
 template <class Block>
-void TitrationModel::for_data(std::int32_t n, std::int64_t evaluations, const Block& block) {
+void TitrationModel::for_data(std::int32_t n, std::int64_t searches, const Block& block) {
   const std::int64_t pieces = (std::int64_t{n} + kPieceSize - 1) / kPieceSize;
   const int threads = static_cast<int>(
-      std::clamp<std::int64_t>(std::min(evaluations / kEvaluationsPerThread, pieces), 1, threads_));
+      std::clamp<std::int64_t>(std::min(searches / kSearchesPerThread, pieces), 1, threads_));
   latest_call_threads_ = std::max(latest_call_threads_, threads);
   if (threads > 1) {
     if (pool_ == nullptr) pool_ = std::make_unique<DatumPool>(threads_);
@@ -216,14 +217,21 @@ void TitrationModel::evaluate(std::int32_t n, std::int32_t /*m*/, std::int32_t n
     const SameInputs same = same_as_latest(beta);
     const std::int32_t known = same.balance ? std::min(n, latest.n) : 0;
     latest.valid = false;
+    auto root_known = [&](std::int32_t at) {
+      const std::int32_t c = curve_of_[at];
+      return at < known && same.curve_balance[c - 1] && latest.curve_of[at] == c &&
+             same_bits(&latest.x[at], &xplusd[at], 1);
+    };
+    // A root taken from the latest call costs next to nothing.
+    std::int64_t searches = 0;
+    for (std::int32_t at = 0; at < n; ++at) searches += root_known(at) ? 0 : 1;
     std::atomic<long> reused{0};
-    for_data(n, n, [&](std::int32_t begin, std::int32_t end) {
+    for_data(n, searches, [&](std::int32_t begin, std::int32_t end) {
       long reused_here = 0;
       for (std::int32_t at = begin; at < end; ++at) {
         const std::int32_t c = curve_of_[at];
         Potential p;
-        if (at < known && same.curve_balance[c - 1] && latest.curve_of[at] == c &&
-            same_bits(&latest.x[at], &xplusd[at], 1)) {
+        if (root_known(at)) {
           p = {latest.f[at], latest.h[at], latest.lgh[at]};
           if (!same.rest || !same.curve_rest[c - 1]) {
             p.value = potential_from_root(current, c, p.h, p.lgh);
@@ -272,25 +280,30 @@ void TitrationModel::evaluate(std::int32_t n, std::int32_t /*m*/, std::int32_t n
   auto reads = [&](int k, std::int32_t c) {
     return read_by_all[k - 1] || (k >= slot::V0(c) && k <= slot::Shft(c));
   };
-  auto differenced = [&](int k, std::int32_t c) {
+  // Shft and the junction exponents leave the balance and its root as they
+  // are.
+  auto balance_reads = [&](int k, std::int32_t c) {
+    return balance_reads_for_all(k, s.n_acid) || k < slot::Shft(c);
+  };
+  auto searched = [&](int k, std::int32_t c) {
     return ifixb[k - 1] != 0 && k != slot::E0 && k != slot::slope && k != slot::JH &&
-           k != slot::JOH && reads(k, c);
+           k != slot::JOH && reads(k, c) && balance_reads(k, c);
   };
 
-  // Evaluations per datum of each curve: the base one unless the values are
-  // at hand, one per forward-differenced slot the datum reads, one for the
-  // raised volume.
+  // Root searches per datum of each curve: the base one unless the values
+  // are at hand, one per forward-differenced slot that the datum's balance
+  // reads, one for the raised volume.
   std::array<std::int64_t, kCurveCapacity + 1> per_datum{};
   for (int c = 1; c <= kCurveCapacity; ++c) {
     per_datum[c] = (values == nullptr ? 1 : 0) + (hundreds > 0 ? 1 : 0);
-    for (int k = 1; k <= np && tens > 0; ++k) per_datum[c] += differenced(k, c);
+    for (int k = 1; k <= np && tens > 0; ++k) per_datum[c] += searched(k, c);
   }
-  std::int64_t evaluations = 0;
-  for (std::int32_t i = 0; i < n; ++i) evaluations += per_datum[curve_of_[i]];
+  std::int64_t searches = 0;
+  for (std::int32_t i = 0; i < n; ++i) searches += per_datum[curve_of_[i]];
 
   // The derivatives of a datum leave its h_point and lgh_point as they were:
   // the raised evaluations go to locals and a thread's own parameter copy.
-  for_data(n, evaluations, [&](std::int32_t begin, std::int32_t end) {
+  for_data(n, searches, [&](std::int32_t begin, std::int32_t end) {
     RaisedInputs raised(s);
     for (std::int32_t at = begin; at < end; ++at) {
       const std::int32_t c = curve_of_[at];
@@ -318,11 +331,9 @@ void TitrationModel::evaluate(std::int32_t n, std::int32_t /*m*/, std::int32_t n
           const double saved_derived = derived != nullptr ? *derived : 0.0;
           value = saved_value + step;
           if (derived != nullptr) *derived = decimal_power(k == slot::pKw ? -value : value);
-          // Shft and the junction exponents leave the balance and its root
-          // as they are.
-          const bool balance_reads = balance_reads_for_all(k, s.n_acid) || k < slot::Shft(c);
-          const double raised_value = balance_reads ? potential(raised.in, x, c, h0).value
-                                                    : potential_from_root(raised.in, c, h0, lg0);
+          const double raised_value = balance_reads(k, c)
+                                          ? potential(raised.in, x, c, h0).value
+                                          : potential_from_root(raised.in, c, h0, lg0);
           put(k, (raised_value - f0) / step);
           value = saved_value;
           if (derived != nullptr) *derived = saved_derived;

@@ -52,9 +52,9 @@ class TitrationModel {
   struct SameInputs;
 
   // Runs block over the data [0, n), which cost about the given number of
-  // evaluations of the potential, on as many threads as that work pays for.
+  // root searches, on as many threads as that work pays for.
   template <class Block>
-  void for_data(std::int32_t n, std::int64_t evaluations, const Block& block);
+  void for_data(std::int32_t n, std::int64_t searches, const Block& block);
   bool latest_values_match(std::int32_t n, const double* beta, const double* xplusd) const;
   SameInputs same_as_latest(const double* beta) const;
 
