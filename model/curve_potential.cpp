@@ -235,6 +235,9 @@ double bisect_beyond(const Balance& b, double upper, double a, double c, int& ev
       return b(m);
     });
   };
+  // While the lower bound is 0, each midpoint is half the upper bound and
+  // those at or above c become it: these steps only halve the upper bound.
+  for (; iteration < kMaxBisections && upper / 2.0 >= c; ++iteration) upper /= 2.0;
   const OpenRange between = open_range(ordinal(a), ordinal(c));
   for (; iteration < kMaxBisections; ++iteration) {
     if (lower >= std::numeric_limits<double>::min() && binade(lower) == binade(upper)) break;
