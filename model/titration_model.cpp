@@ -283,7 +283,7 @@ void TitrationModel::evaluate(std::int32_t n, std::int32_t /*m*/, std::int32_t n
   // Shft and the junction exponents leave the balance and its root as they
   // are.
   auto balance_reads = [&](int k, std::int32_t c) {
-    return balance_reads_for_all(k, s.n_acid) || k < slot::Shft(c);
+    return balance_reads_for_all(k, s.n_acid) || (k >= slot::V0(c) && k < slot::Shft(c));
   };
   auto searched = [&](int k, std::int32_t c) {
     return ifixb[k - 1] != 0 && k != slot::E0 && k != slot::slope && k != slot::JH &&
