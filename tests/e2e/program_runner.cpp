@@ -12,6 +12,8 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace quorim::testing {
 
@@ -22,6 +24,23 @@ fs::path program_path(const std::string& name) {
 }
 
 namespace {
+
+// The program's environment: this process's, without DISPLAY unless kept,
+// with the options' variables set.
+std::vector<std::string> environment_for(const RunOptions& options) {
+  std::vector<std::string> variables;
+  auto name_of = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string variable = *entry;
+    if (!options.keep_display && name_of(variable) == "DISPLAY") continue;
+    variables.push_back(variable);
+  }
+  for (const auto& [name, value] : options.environment) {
+    std::erase_if(variables, [&](const std::string& v) { return name_of(v) == name; });
+    variables.push_back(name + "=" + value);
+  }
+  return variables;
+}
 
 std::string slurp(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -49,36 +68,39 @@ RunningProgram::RunningProgram(const std::string& name, const std::vector<std::s
     : out_path_((options.capture_dir.empty() ? dir : options.capture_dir) / ".stdout"),
       err_path_((options.capture_dir.empty() ? dir : options.capture_dir) / ".stderr") {
   const std::string binary = program_path(name).string();
+  // Everything the child needs is made before the fork: a thread of this
+  // process may hold the allocator's lock at that moment, so the child
+  // calls nothing that allocates before it executes the program.
+  const std::string out_path = out_path_.string(), err_path = err_path_.string();
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(binary.c_str()));
+  for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  const std::vector<std::string> variables = environment_for(options);
+  std::vector<char*> envp;
+  for (const std::string& variable : variables) envp.push_back(const_cast<char*>(variable.c_str()));
+  envp.push_back(nullptr);
+  const rlim_t bytes = static_cast<rlim_t>(options.address_space_kib) * 1024;
+  const rlimit limit{bytes, bytes};
+  sigset_t none;
+  sigemptyset(&none);
+
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
     if (chdir(dir.c_str()) != 0) _exit(127);
     const int in = open("/dev/null", O_RDONLY);
-    const int out = open(out_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = open(err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in < 0 || out < 0 || err < 0) _exit(127);
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
-    if (!options.keep_display) unsetenv("DISPLAY");
-    if (options.address_space_kib > 0) {
-      const rlim_t bytes = static_cast<rlim_t>(options.address_space_kib) * 1024;
-      const rlimit limit{bytes, bytes};
-      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
-    }
-    for (const auto& [variable, value] : options.environment) {
-      setenv(variable.c_str(), value.c_str(), 1);
-    }
+    if (options.address_space_kib > 0 && setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
     // As a user's shell starts it, whatever the test runner inherited.
-    sigset_t none;
-    sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
     for (const int sig : {SIGINT, SIGTERM, SIGHUP}) signal(sig, SIG_DFL);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(binary.c_str()));
-    for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    execv(binary.c_str(), argv.data());
+    execve(binary.c_str(), argv.data(), envp.data());
     _exit(127);
   }
 }
