@@ -99,12 +99,15 @@ struct TitrationModel::LatestValues {
 
 namespace {
 
-// Slots that the proton balance of every datum reads, whatever its curve;
-// the acid constants beyond n_acid are read by none.
+// What reads slot k: the proton balance of every datum whatever its curve
+// (the acid constants beyond n_acid are read by none), the electrode terms
+// of every datum, or the balance of the data of curve c.
 bool balance_reads_for_all(int k, std::int32_t n_acid) {
   return k == slot::pKw || k == slot::C_base || k == slot::C_CO3 || k == slot::lgB1_CO3 ||
          k == slot::lgB2_CO3 || (k >= slot::acid(1) && k <= slot::acid(n_acid));
 }
+bool electrode_reads_for_all(int k) { return k >= slot::E0 && k <= slot::y_JOH; }
+bool balance_of_curve_reads(int k, std::int32_t c) { return k >= slot::V0(c) && k < slot::Shft(c); }
 
 }  // namespace
 
@@ -155,15 +158,15 @@ TitrationModel::SameInputs TitrationModel::same_as_latest(const double* beta) co
   if (v == nullptr || !v->valid || v->n_acid != state_.n_acid) return same;
   auto unchanged = [&](int k) { return same_bits(&v->beta[k - 1], &beta[k - 1], 1); };
   same.balance = true;
+  same.rest = true;
   for (int k = 1; k < slot::V0(1); ++k) {
     if (balance_reads_for_all(k, state_.n_acid)) same.balance = same.balance && unchanged(k);
+    if (electrode_reads_for_all(k)) same.rest = same.rest && unchanged(k);
   }
-  same.rest = unchanged(slot::E0) && unchanged(slot::slope) && unchanged(slot::JH) &&
-              unchanged(slot::x_JH) && unchanged(slot::JOH) && unchanged(slot::y_JOH);
   for (int c = 1; c <= kCurveCapacity; ++c) {
-    same.curve_balance[c - 1] = unchanged(slot::V0(c)) && unchanged(slot::TH0(c)) &&
-                                unchanged(slot::TA0(c)) &&
-                                same_bits(&v->nh[c - 1], &state_.nh[c - 1], 1);
+    bool balance = same_bits(&v->nh[c - 1], &state_.nh[c - 1], 1);
+    for (int k = slot::V0(c); balance_of_curve_reads(k, c); ++k) balance = balance && unchanged(k);
+    same.curve_balance[c - 1] = balance;
     same.curve_rest[c - 1] = unchanged(slot::Shft(c));
   }
   return same;
@@ -269,26 +272,16 @@ void TitrationModel::evaluate(std::int32_t n, std::int32_t /*m*/, std::int32_t n
     ++reused_value_calls_;
   }
 
-  // Slots read by the potential of every datum whatever its curve; the
-  // reserved slots and the acid constants beyond n_acid are read by none.
-  std::array<bool, kParameterCount> read_by_all{};
-  for (int k : {slot::pKw, slot::E0, slot::slope, slot::JH, slot::x_JH, slot::JOH, slot::y_JOH,
-                slot::C_base, slot::C_CO3, slot::lgB1_CO3, slot::lgB2_CO3}) {
-    read_by_all[k - 1] = true;
-  }
-  for (int j = 1; j <= s.n_acid; ++j) read_by_all[slot::acid(j) - 1] = true;
-  auto reads = [&](int k, std::int32_t c) {
-    return read_by_all[k - 1] || (k >= slot::V0(c) && k <= slot::Shft(c));
-  };
-  // Shft and the junction exponents leave the balance and its root as they
-  // are.
+  // The reserved slots are read by none; the shift and the junction
+  // exponents leave the balance and its root as they are.
   auto balance_reads = [&](int k, std::int32_t c) {
-    return balance_reads_for_all(k, s.n_acid) || (k >= slot::V0(c) && k < slot::Shft(c));
+    return balance_reads_for_all(k, s.n_acid) || balance_of_curve_reads(k, c);
   };
-  auto searched = [&](int k, std::int32_t c) {
-    return ifixb[k - 1] != 0 && k != slot::E0 && k != slot::slope && k != slot::JH &&
-           k != slot::JOH && reads(k, c) && balance_reads(k, c);
+  auto reads = [&](int k, std::int32_t c) {
+    return balance_reads(k, c) || electrode_reads_for_all(k) || k == slot::Shft(c);
   };
+  // E0, the slope, JH and JOH are differentiated from the base root.
+  auto searched = [&](int k, std::int32_t c) { return ifixb[k - 1] != 0 && balance_reads(k, c); };
 
   // Root searches per datum of each curve: the base one unless the values
   // are at hand, one per forward-differenced slot that the datum's balance
