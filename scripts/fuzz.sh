@@ -5,7 +5,8 @@
 # it with a failing status and leaves the input that caused it in the work
 # directory.
 # Usage: scripts/fuzz.sh free-form|task-input|settings [seconds] (default 60).
-# The builds and corpora go to $QUORIM_FUZZ_DIR (default build-fuzz/).
+# The builds and corpora go to $QUORIM_FUZZ_DIR (default build-fuzz/);
+# $QUORIM_FUZZ_SEED fixes the fuzzer's random seed (default: a new one).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 target=${1:?free-form, task-input or settings}
@@ -45,5 +46,5 @@ cp "${seeds[@]}" "$work/corpus/"
 
 cd "$work"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ./fuzz -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 "${options[@]}" \
+  ./fuzz -seed="${QUORIM_FUZZ_SEED:-0}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 "${options[@]}" \
   -print_final_stats=1 -artifact_prefix="$work/" corpus
