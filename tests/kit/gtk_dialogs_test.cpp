@@ -284,7 +284,7 @@ TEST(GtkDialogs, CommandButtonStartsTheProgramThenCallsBack) {
     }
     g_source_remove(watch);
     EXPECT_EQ(called, 1);
-    EXPECT_TRUE(gtk_widget_has_focus(dialogs.gtk_widget_of(ok)));
+    EXPECT_TRUE(gtk_widget_is_focus(dialogs.gtk_widget_of(ok)));
     dialogs.close_dialog_as_ok();
     dialogs.wgfin();
   }
