@@ -8,6 +8,8 @@ packages=(
   cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev pkg-config
   # fit library (ODRPACK inside SciPy, embedded interpreter)
   python3-scipy python3-numpy libpython3.11-dev pybind11-dev
+  # the reference BLAS that the fit runs on, whichever libblas.so.3 the system chose
+  libblas3
   # plotting kit
   libgtk-3-dev libcairo2-dev libtiff-dev libgif-dev zlib1g-dev
   libhersheyfont-dev hershey-fonts-data fonts-urw-base35 fonts-liberation fontconfig

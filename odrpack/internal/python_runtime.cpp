@@ -1,7 +1,10 @@
 #include "odrpack/internal/python_runtime.h"
 
 #include <Python.h>
+#include <dlfcn.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <optional>
 
@@ -18,17 +21,22 @@ std::wstring widen(const std::string& text) {
   return wide;
 }
 
-// The current Python exception as one line, cleared.
+// The current Python exception as one line, cleared: its text, or the
+// name of its type when it has none (a MemoryError, say).
 std::string take_python_error() {
   PyObject *type = nullptr, *value = nullptr, *traceback = nullptr;
   PyErr_Fetch(&type, &value, &traceback);
-  std::string text = "unknown error";
+  std::string text;
   if (value != nullptr) {
     if (PyObject* str = PyObject_Str(value)) {
       if (const char* utf8 = PyUnicode_AsUTF8(str)) text = utf8;
       Py_DECREF(str);
     }
   }
+  if (text.empty() && type != nullptr && PyType_Check(type)) {
+    text = reinterpret_cast<PyTypeObject*>(type)->tp_name;
+  }
+  if (text.empty()) text = "unknown error";
   Py_XDECREF(type);
   Py_XDECREF(value);
   Py_XDECREF(traceback);
@@ -131,7 +139,10 @@ else:
 PyObject* g_wrapper = nullptr;
 PyObject* g_reject = nullptr;
 
-bool load_library(std::string& why) {
+// On failure `missing` tells whether a module of the library was not found
+// (rather than found and not loadable).
+bool load_library(std::string& why, bool& missing) {
+  missing = false;
   PyObject* globals = PyDict_New();
   if (globals == nullptr) {
     why = take_python_error();
@@ -158,11 +169,27 @@ bool load_library(std::string& why) {
       why = "the loader left no module";
     }
   } else {
+    missing = PyErr_ExceptionMatches(PyExc_ModuleNotFoundError) != 0;
     why = take_python_error();
   }
   Py_XDECREF(done);
   Py_DECREF(globals);
   return ok;
+}
+
+// NumPy's core and the wrapper link libblas.so.3, which is whatever BLAS the
+// system's alternative points to; their sums differ in the last bits, and
+// the fit's standard deviations with them.  The reference BLAS, loaded by
+// its full path into the global scope first, is the library that name then
+// resolves to, so a task gives the same results on every machine.  Where
+// it is not installed, the system's BLAS is used.
+bool load_reference_blas(std::string& why) {
+  const char* path = QUORIM_REFERENCE_BLAS;
+  if (access(path, F_OK) != 0 && errno == ENOENT) return true;
+  if (dlopen(path, RTLD_NOW | RTLD_GLOBAL) != nullptr) return true;
+  const char* error = dlerror();
+  why = error != nullptr ? error : path;
+  return false;
 }
 
 }  // namespace
@@ -177,12 +204,16 @@ bool start_library(const PythonPaths& paths, std::string& why) {
   if (!started) {
     started = true;
     std::string reason;
-    if (!start_interpreter(paths, reason)) {
+    bool missing = false;
+    if (!load_reference_blas(reason)) {
+      failure = "the reference BLAS cannot be loaded (" + reason + ")";
+    } else if (!start_interpreter(paths, reason)) {
       failure = "the Python interpreter " QUORIM_PYTHON_EXECUTABLE " could not be started (" +
                 reason + ")";
-    } else if (!load_library(reason)) {
-      failure = "SciPy's ODRPACK for " QUORIM_PYTHON_EXECUTABLE " cannot be loaded (" + reason +
-                "); install python3-scipy";
+    } else if (!load_library(reason, missing)) {
+      failure =
+          "SciPy's ODRPACK for " QUORIM_PYTHON_EXECUTABLE " cannot be loaded (" + reason + ")";
+      if (missing) *failure += "; install python3-scipy";
     }
   }
   if (failure) why = *failure;

@@ -288,6 +288,8 @@ TEST(LibraryAvailable, LoadsTheWrapperWithNumPysCoreAloneAndNotThePackages) {
   ASSERT_TRUE(library_available(why)) << why;
   EXPECT_TRUE(mapped("/scipy/odr/__odrpack."));
   EXPECT_TRUE(mapped("/numpy/core/_multiarray_umath."));
+  // The reference BLAS, whatever the system's libblas.so.3 points to.
+  EXPECT_TRUE(mapped("/blas/libblas.so.3"));
   // Loaded by the packages' own start: NumPy's linear algebra, SciPy's
   // callback support.
   EXPECT_FALSE(mapped("/numpy/linalg/_umath_linalg."));
