@@ -242,14 +242,19 @@ struct Dialogs::Signals {
     return FALSE;
   }
 
-  static gboolean delete_event(GtkWidget*, GdkEvent*, gpointer data) {
-    Dialogs* self = of(data);
+  // The close box, and the menu's Quit entry, which must not end a window
+  // whose close box does something else.
+  static void close_window(Dialogs* self) {
     if (self->window_ && self->window_->close_request) {
       const std::function<void()> handler = self->window_->close_request;
       handler();
     } else {
       self->quit();
     }
+  }
+
+  static gboolean delete_event(GtkWidget*, GdkEvent*, gpointer data) {
+    close_window(of(data));
     return TRUE;  // the window goes with `wgfin`
   }
 
@@ -260,7 +265,7 @@ struct Dialogs::Signals {
     if (self->window_) self->state_ = State::closed_ok;
   }
 
-  static void menu_quit(GtkMenuItem*, gpointer data) { of(data)->quit(); }
+  static void menu_quit(GtkMenuItem*, gpointer data) { close_window(of(data)); }
 
   static void menu_help(GtkMenuItem*, gpointer data) {
     Dialogs* self = of(data);

@@ -4,7 +4,8 @@
 // `wgfin`, which shows it and serves it until OK closes it.  `reawgt` shows
 // the dialog being built without waiting; `close_dialog_as_ok` followed by
 // `wgfin` then closes it.  Quit, the menu's Quit entry and the window's close
-// box end the process with status 0 (the quit handler).
+// box end the process with status 0 (the quit handler), unless a handler set
+// by `on_close_request` stands in for the close box and the menu's Quit.
 //
 // `set_dialog_position` and `set_dialog_size` give the window's place and
 // size while no dialog is being built; while one is, they place the next
@@ -123,8 +124,9 @@ class Dialogs {
   GtkWidget* gtk_widget_of(int id) const;
   // Whether a dialog is being built or shown.
   bool dialog_open() const;
-  // The close box of the open dialog calls `handler` instead of ending the
-  // process; the dialog stays until `close_dialog_as_ok` and `wgfin`.
+  // The close box and the menu's Quit entry of the open dialog call
+  // `handler` instead of ending the process; the dialog stays until
+  // `close_dialog_as_ok` and `wgfin`.
   void on_close_request(std::function<void()> handler);
   // How the last dialog ended: closed by OK (true) or by Quit or a close box.
   bool last_closed_by_ok() const { return last_ok_; }

@@ -220,6 +220,28 @@ TEST(InteractiveRun, ClosingThePlotWindowSavesTheResults) {
   EXPECT_TRUE(is_progress_line(lines[5], ": Task has been finished.")) << lines[5];
 }
 
+// A run mode such as "-x" shows the plot window with the dialogs' menu; its
+// File > Quit acts as the close box: the results are written.
+TEST(InteractiveRun, QuitInThePlotWindowsMenuSavesTheResults) {
+  if (!display_locked()) GTEST_SKIP() << "no X display (DISPLAY unset or unreachable)";
+  TempDir dir;
+  write_acetic_acid(dir);
+  std::thread driver([] {
+    const std::string window = focused_window(kPlotWindow);
+    xdotool("mousemove --sync --window " + window + " 20 10 click 1");  // File
+    xdotool("key --delay 50 Down Down Return");                         // its Quit
+  });
+  const ProgramRun run = run_program("quorimc", {"acetic_acid", "-x"}, dir.path(), true);
+  driver.join();
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  for (const char* name : {"acetic_acid.res", "acetic_acid.crv", "acetic_acid.cin"}) {
+    EXPECT_TRUE(dir.exists(name)) << name;
+  }
+  const auto lines = lines_of(run.out);
+  ASSERT_EQ(lines.size(), 6u) << run.out;
+  EXPECT_TRUE(is_progress_line(lines[4], ": Writing the results ...")) << lines[4];
+}
+
 // The settings file with the repeat of the run.
 std::string settings_with_repeat() {
   std::string cfg;
