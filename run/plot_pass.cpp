@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "kit/support/file_versions.h"
@@ -138,7 +139,8 @@ void choose_plot_file_format(RunContext& run, PlotSession& session, int format_n
 std::string draw_plot_file(RunContext& run, PlotSession& session, PlotScreen* screen) {
   const kit::OutputFormat format = kit::format_of(session.plot_format).value();
   const std::string name = std::string(run.files.task_name.trimmed()) + kit::extension_of(format);
-  if (!kit::free_file_name(name)) {
+  const std::optional<std::string> numbered = kit::free_file_name(name);
+  if (!numbered) {
     // The kit would end the process here; the result files come first.
     run.messages.write({kNoFreePlotFileName});
     run.no_free_plot_file_name = true;
@@ -149,6 +151,11 @@ std::string draw_plot_file(RunContext& run, PlotSession& session, PlotScreen* sc
   set_up_plot(run, session, screen);
   session.plot.disfin();
   if (screen != nullptr) screen->close_window();
+  if (session.plot.file_written().empty()) {
+    // The kit has logged it; the result files are still written.
+    run.messages.write({"Cannot write the file ", "\"" + *numbered + "\"."});
+    run.plot_file_not_written = true;
+  }
   return session.plot.file_written();
 }
 

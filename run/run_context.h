@@ -43,6 +43,8 @@ struct RunContext {
   // A plot file found no free name: the run writes its result files and
   // ends through its error path.
   bool no_free_plot_file_name = false;
+  // The plot file could not be written: the same end.
+  bool plot_file_not_written = false;
 };
 
 }  // namespace quorim::run

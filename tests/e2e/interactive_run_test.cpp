@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -165,33 +166,63 @@ TEST(InteractiveRun, DatumOfWeightHundredStaysSkipped) {
   }
 }
 
-// With every name of the PNG file taken the plot file cannot be written: the
-// run says so, still writes its result files with the skips, and ends with
-// exit status 1.
-TEST(InteractiveRun, NoFreePlotFileNameKeepsTheSkipsAndEndsWithStatusOne) {
+// A plot file that cannot be written, because every name of it is taken or
+// because the file-size limit stops it: the run says so, still writes its
+// result files with the skips, and ends with exit status 1.
+TEST(InteractiveRun, UnwritablePlotFileKeepsTheSkipsAndEndsWithStatusOne) {
   if (!display_locked()) GTEST_SKIP() << "no X display (DISPLAY unset or unreachable)";
-  TempDir dir;
-  write_acetic_acid(dir);
-  dir.write("acetic_acid.png", "taken");
-  for (int n = 1; n <= 9999; ++n) dir.write("acetic_acid_" + std::to_string(n) + ".png", "taken");
-  std::thread driver([] {
-    focused_window(kPlotWindow);
-    xdotool("type --delay 20 -- -s3");
-    xdotool("key Return");
-    xdotool("type n");
-  });
-  const ProgramRun run = run_program("quorimc", {"acetic_acid", ":"}, dir.path(), true);
-  driver.join();
-  EXPECT_EQ(run.exit_status, 1) << run.out << run.err;
-  const auto lines = lines_of(run.out);
-  ASSERT_EQ(lines.size(), 7u) << run.out << run.err;
-  EXPECT_TRUE(is_progress_line(lines[3], ": Creating plot ...")) << lines[3];
-  EXPECT_EQ(lines[4], " More than 9999 file versions!");
-  EXPECT_TRUE(is_progress_line(lines[5], ": Writing the results ...")) << lines[5];
-  EXPECT_TRUE(is_progress_line(lines[6], ": Task has been finished.")) << lines[6];
-  EXPECT_NE(dir.read("acetic_acid.res").find("),  3/  0 omitted data from start/end."),
-            std::string::npos);
-  EXPECT_EQ(dir.read("acetic_acid_9999.png"), "taken");
+  struct Case {
+    const char* what;
+    std::function<void(const TempDir&)> prepare;
+    long file_size_kib;
+    const char* key;
+    const char* message;
+    const char* kept;  // a file of the folder that must stay as it was
+  };
+  const Case cases[] = {
+      {"every name of the PNG file taken",
+       [](const TempDir& dir) {
+         dir.write("acetic_acid.png", "taken");
+         for (int n = 1; n <= 9999; ++n) {
+           dir.write("acetic_acid_" + std::to_string(n) + ".png", "taken");
+         }
+       },
+       0, "n", " More than 9999 file versions!", "acetic_acid_9999.png"},
+      {"a PostScript file beyond the file-size limit",
+       [](const TempDir& dir) { dir.write("acetic_acid.ps", "taken"); }, 100, "s",
+       " Cannot write the file \"acetic_acid_1.ps\".", "acetic_acid.ps"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    write_acetic_acid(dir);
+    c.prepare(dir);
+    const std::string key = c.key;
+    std::thread driver([&key] {
+      focused_window(kPlotWindow);
+      xdotool("type --delay 20 -- -s3");
+      xdotool("key Return");
+      xdotool("type " + key);
+    });
+    RunOptions options;
+    options.keep_display = true;
+    options.file_size_kib = c.file_size_kib;
+    const ProgramRun run = run_program("quorimc", {"acetic_acid", ":"}, dir.path(), options);
+    driver.join();
+    EXPECT_EQ(run.exit_status, 1) << run.out << run.err;
+    const auto lines = lines_of(run.out);
+    ASSERT_EQ(lines.size(), 7u) << run.out << run.err;
+    EXPECT_TRUE(is_progress_line(lines[3], ": Creating plot ...")) << lines[3];
+    EXPECT_EQ(lines[4], c.message);
+    EXPECT_TRUE(is_progress_line(lines[5], ": Writing the results ...")) << lines[5];
+    EXPECT_TRUE(is_progress_line(lines[6], ": Task has been finished.")) << lines[6];
+    EXPECT_NE(dir.read("acetic_acid.res").find("),  3/  0 omitted data from start/end."),
+              std::string::npos);
+    for (const char* name : {"acetic_acid.crv", "acetic_acid.cin"}) {
+      EXPECT_TRUE(dir.exists(name)) << name;
+    }
+    EXPECT_EQ(dir.read(c.kept), "taken");
+  }
 }
 
 // The plot window's close box acts as save&Quit: the results are written and

@@ -82,6 +82,8 @@ RunningProgram::RunningProgram(const std::string& name, const std::vector<std::s
   envp.push_back(nullptr);
   const rlim_t bytes = static_cast<rlim_t>(options.address_space_kib) * 1024;
   const rlimit limit{bytes, bytes};
+  const rlim_t file_bytes = static_cast<rlim_t>(options.file_size_kib) * 1024;
+  const rlimit file_limit{file_bytes, file_bytes};
   sigset_t none;
   sigemptyset(&none);
 
@@ -97,6 +99,10 @@ RunningProgram::RunningProgram(const std::string& name, const std::vector<std::s
     dup2(out, 1);
     dup2(err, 2);
     if (options.address_space_kib > 0 && setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
+    if (options.file_size_kib > 0) {
+      if (setrlimit(RLIMIT_FSIZE, &file_limit) != 0) _exit(127);
+      signal(SIGXFSZ, SIG_IGN);
+    }
     // As a user's shell starts it, whatever the test runner inherited.
     sigprocmask(SIG_SETMASK, &none, nullptr);
     for (const int sig : {SIGINT, SIGTERM, SIGHUP}) signal(sig, SIG_DFL);

@@ -24,6 +24,9 @@ struct RunOptions {
   // The limit of the program's address space in KiB, as `ulimit -v` sets it;
   // 0 for none.
   long address_space_kib = 0;
+  // The largest file the program may write in KiB, as `ulimit -f` sets it,
+  // with SIGXFSZ ignored so that a write beyond it fails; 0 for none.
+  long file_size_kib = 0;
   // Where standard output and error are caught; empty for the working
   // directory.
   std::filesystem::path capture_dir;
