@@ -188,8 +188,33 @@ struct Dialogs::Signals {
   // selected whatever that callback selected.  GTK also reports the
   // selected row again when the keyboard focus enters the list; only a new
   // selection calls back.
+  //
+  // A click selects the row before GTK moves the keyboard focus to it: a
+  // focus that the callbacks asked for is given again once the click has
+  // been handled (`list_event_after`).
   static void row_selected(GtkListBox* list, GtkListBoxRow* row, gpointer data) {
     Dialogs* self = of(data);
+    self->focus_requested_ = 0;
+    select_row(self, list, row);
+    GdkEvent* event = gtk_get_current_event();
+    if (event != nullptr) {
+      const GdkEventType type = event->type;
+      if (type == GDK_BUTTON_PRESS || type == GDK_BUTTON_RELEASE || type == GDK_TOUCH_END)
+        self->pending_focus_ = self->focus_requested_;
+      gdk_event_free(event);
+    }
+  }
+
+  static gboolean list_event_after(GtkWidget*, GdkEvent*, gpointer data) {
+    Dialogs* self = of(data);
+    const int id = std::exchange(self->pending_focus_, 0);
+    if (id == 0 || !self->window_) return FALSE;
+    const auto it = self->window_->widgets.find(id);
+    if (it != self->window_->widgets.end()) gtk_widget_grab_focus(it->second.inner);
+    return FALSE;
+  }
+
+  static void select_row(Dialogs* self, GtkListBox* list, GtkListBoxRow* row) {
     if (!row || self->quiet_ || !self->window_) return;
     const int id = id_of(GTK_WIDGET(list));
     const int index = gtk_list_box_row_get_index(row);
@@ -650,6 +675,7 @@ int Dialogs::wglis(int parent, std::string_view items, int selected) {
   swglis(id, selected);
   g_signal_connect(list, "row-selected", G_CALLBACK(Signals::row_selected), this);
   g_signal_connect(list, "focus", G_CALLBACK(Signals::list_focus), nullptr);
+  g_signal_connect(list, "event-after", G_CALLBACK(Signals::list_event_after), this);
   return id;
 }
 
@@ -770,7 +796,10 @@ void Dialogs::swgbut(int id, bool on) {
 }
 
 void Dialogs::swgfoc(int id) {
-  if (Widget* widget = find(id, "swgfoc")) gtk_widget_grab_focus(widget->inner);
+  Widget* widget = find(id, "swgfoc");
+  if (!widget) return;
+  gtk_widget_grab_focus(widget->inner);
+  focus_requested_ = id;
 }
 
 int Dialogs::gwglis(int id) const {

@@ -22,7 +22,8 @@
 // other widget's, so a typed text reaches the field's callback while the
 // dialog is still as the user typed it.  Changes made by the program
 // (`swgtxt`, `swglis`, `swgbut`, `swgatt`) call no callback.  Push buttons
-// leave the keyboard focus where it was.
+// leave the keyboard focus where it was; where a callback sets the focus
+// (`swgfoc`), it stays there after the click or key that caused the call.
 #pragma once
 
 #include <functional>
@@ -173,6 +174,10 @@ class Dialogs {
   int next_id_ = 1;
   bool quiet_ = false;  // program changes: no callbacks
   bool last_ok_ = false;
+  // The widget that `swgfoc` gave the focus last, and the one that gets it
+  // again when the click that selected a list row has been handled.
+  int focus_requested_ = 0;
+  int pending_focus_ = 0;
 };
 
 }  // namespace quorim::kit

@@ -273,6 +273,39 @@ TEST(InteractiveRun, QuitInThePlotWindowsMenuSavesTheResults) {
   EXPECT_TRUE(is_progress_line(lines[4], ": Writing the results ...")) << lines[4];
 }
 
+// A click on a row of the parameter list leaves the keyboard focus on OK, as
+// a selection by key does: Return then closes the dialog.
+TEST(InteractiveRun, ReturnAfterAClickInTheParameterListIsOk) {
+  if (!display_locked()) GTEST_SKIP() << "no X display (DISPLAY unset or unreachable)";
+  TempDir dir;
+  fs::copy_file(fs::path(QUORIM_SOURCE_DIR) / "examples" / "phosphoric_acid.tid",
+                dir.path() / "phosphoric_acid.tid");
+  bool plot_shown = false;
+  std::thread driver([&plot_shown] {
+    const std::string task_window = focused_window(kDialogTitle);
+    xdotool("key Return");
+    const std::string dialog = new_focused_window(kDialogTitle, task_window);
+    // The rows are laid out once the mapped window has its size.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    xdotool("mousemove --sync --window " + dialog + " 100 83 click 1");  // the E0 row
+    xdotool("key Return");
+    const std::string plot = first_line_of(
+        std::string("timeout 20 xdotool search --sync --onlyvisible --name '") + kPlotWindow + "'");
+    plot_shown = !plot.empty();
+    if (plot_shown) {
+      xdotool("windowfocus --sync " + plot);
+      xdotool("type q");
+    } else {
+      request_window_close(dialog);  // the dialog stayed: end the run
+    }
+  });
+  const ProgramRun run = run_program("quorimc", {"phosphoric_acid"}, dir.path(), true);
+  driver.join();
+  EXPECT_TRUE(plot_shown) << "Return left the parameter dialog open";
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_TRUE(dir.exists("phosphoric_acid.res"));
+}
+
 // The settings file with the repeat of the run.
 std::string settings_with_repeat() {
   std::string cfg;
