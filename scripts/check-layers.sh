@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks that every include of our own headers points down the layering:
 # programs -> startup -> run -> {model, odrpack, kit, textio}, the four lowest
-# folders using none of one another, and odrpack's internals used only inside
+# folders using none of one another, and odrpack and kit over cleanup (what a
+# signal that ends the process removes), and odrpack's internals used only inside
 # odrpack/ and its tests; inside kit/, the screen over the plot state machine
 # over the devices over the page model over the support files.  Lists each
 # offending include and fails if any.
@@ -12,8 +13,9 @@ cd "$root"
 declare -A allowed=(
   [textio]="textio"
   [model]="model"
-  [odrpack]="odrpack"
-  [kit]="kit"
+  [cleanup]="cleanup"
+  [odrpack]="odrpack cleanup"
+  [kit]="kit cleanup"
   [run]="run model odrpack kit textio"
   [startup]="startup run model odrpack kit textio"
   [programs]="programs startup run model odrpack kit textio"
@@ -48,5 +50,5 @@ while IFS= read -r line; do
   fi
 done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' \
   --include='*.h' --include='*.cpp' \
-  textio model odrpack kit run startup programs bench tests examples)
+  cleanup textio model odrpack kit run startup programs bench tests examples)
 exit $status

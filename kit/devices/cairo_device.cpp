@@ -9,6 +9,7 @@
 
 #include "kit/devices/device.h"
 #include "kit/page/fonts.h"
+#include "kit/support/kit_util.h"
 
 namespace quorim::kit {
 namespace {
@@ -86,6 +87,14 @@ class CairoDevice : public Device {
   double page_height_ = 0.0;
 };
 
+// Cairo's stream output: `closure` points at the file's descriptor.
+cairo_status_t write_to_file(void* closure, const unsigned char* data, unsigned int length) {
+  const int file = *static_cast<const int*>(closure);
+  return write_file_bytes(file, std::string_view(reinterpret_cast<const char*>(data), length))
+             ? CAIRO_STATUS_SUCCESS
+             : CAIRO_STATUS_WRITE_ERROR;
+}
+
 bool finish(cairo_surface_t* surface, cairo_t* cr) {
   cairo_show_page(cr);
   const bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
@@ -111,9 +120,10 @@ Paper paper_for(const Page& page, bool on_paper) {
           std::max(0.0, (ph - h) / 2)};
 }
 
-bool write_ps(const Page& page, const std::string& path, bool on_paper, bool eps) {
+bool write_ps(const Page& page, int file, bool on_paper, bool eps) {
   const Paper paper = paper_for(page, on_paper);
-  cairo_surface_t* surface = cairo_ps_surface_create(path.c_str(), paper.width, paper.height);
+  cairo_surface_t* surface =
+      cairo_ps_surface_create_for_stream(write_to_file, &file, paper.width, paper.height);
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(surface);
     return false;
@@ -155,17 +165,18 @@ void draw_page(cairo_t* cr, const Page& page, double scale, double min_line_widt
   walk_page(page, device);
 }
 
-bool write_postscript(const Page& page, const std::string& path, bool on_paper) {
-  return write_ps(page, path, on_paper, false);
+bool write_postscript(const Page& page, int file, bool on_paper) {
+  return write_ps(page, file, on_paper, false);
 }
 
-bool write_eps(const Page& page, const std::string& path, bool on_paper) {
-  return write_ps(page, path, on_paper, true);
+bool write_eps(const Page& page, int file, bool on_paper) {
+  return write_ps(page, file, on_paper, true);
 }
 
-bool write_pdf(const Page& page, const std::string& path) {
+bool write_pdf(const Page& page, int file) {
   const Paper paper = paper_for(page, false);
-  cairo_surface_t* surface = cairo_pdf_surface_create(path.c_str(), paper.width, paper.height);
+  cairo_surface_t* surface =
+      cairo_pdf_surface_create_for_stream(write_to_file, &file, paper.width, paper.height);
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(surface);
     return false;
@@ -175,8 +186,9 @@ bool write_pdf(const Page& page, const std::string& path) {
   return finish(surface, cr);
 }
 
-bool write_svg(const Page& page, const std::string& path, int width_px, int height_px) {
-  cairo_surface_t* surface = cairo_svg_surface_create(path.c_str(), width_px, height_px);
+bool write_svg(const Page& page, int file, int width_px, int height_px) {
+  cairo_surface_t* surface =
+      cairo_svg_surface_create_for_stream(write_to_file, &file, width_px, height_px);
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(surface);
     return false;
@@ -190,7 +202,7 @@ bool write_svg(const Page& page, const std::string& path, int width_px, int heig
   return finish(surface, cr);
 }
 
-bool write_png(const Page& page, const std::string& path, int width_px, int height_px) {
+bool write_png(const Page& page, int file, int width_px, int height_px) {
   cairo_surface_t* surface = render_surface(page, width_px, height_px);
   bool ok = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
   if (ok && !page.transparent) {
@@ -200,10 +212,10 @@ bool write_png(const Page& page, const std::string& path, int width_px, int heig
     cairo_set_source_surface(cr, surface, 0, 0);
     cairo_paint(cr);
     cairo_destroy(cr);
-    ok = cairo_surface_write_to_png(rgb, path.c_str()) == CAIRO_STATUS_SUCCESS;
+    ok = cairo_surface_write_to_png_stream(rgb, write_to_file, &file) == CAIRO_STATUS_SUCCESS;
     cairo_surface_destroy(rgb);
   } else if (ok) {
-    ok = cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+    ok = cairo_surface_write_to_png_stream(surface, write_to_file, &file) == CAIRO_STATUS_SUCCESS;
   }
   cairo_surface_destroy(surface);
   return ok;

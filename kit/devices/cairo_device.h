@@ -21,12 +21,12 @@ void draw_page(cairo_t* cr, const Page& page, double scale, double min_line_widt
 
 // PostScript: with `on_paper` the page is centred on A4 landscape paper,
 // otherwise the paper is the page.
-bool write_postscript(const Page& page, const std::string& path, bool on_paper);
+bool write_postscript(const Page& page, int file, bool on_paper);
 // Encapsulated PostScript; the bounding box is the paper as above.
-bool write_eps(const Page& page, const std::string& path, bool on_paper);
-bool write_pdf(const Page& page, const std::string& path);
-bool write_svg(const Page& page, const std::string& path, int width_px, int height_px);
-bool write_png(const Page& page, const std::string& path, int width_px, int height_px);
+bool write_eps(const Page& page, int file, bool on_paper);
+bool write_pdf(const Page& page, int file);
+bool write_svg(const Page& page, int file, int width_px, int height_px);
+bool write_png(const Page& page, int file, int width_px, int height_px);
 RasterImage render_raster(const Page& page, int width_px, int height_px);
 
 }  // namespace quorim::kit

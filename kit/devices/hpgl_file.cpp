@@ -155,10 +155,10 @@ class HpglDevice : public Device {
 
 }  // namespace
 
-bool write_hpgl(const Page& page, const std::string& path) {
+bool write_hpgl(const Page& page, int file) {
   HpglDevice device;
   walk_page(page, device);
-  return write_file_bytes(path, device.text());
+  return write_file_bytes(file, device.text());
 }
 
 }  // namespace quorim::kit

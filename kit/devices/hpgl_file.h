@@ -14,6 +14,6 @@ namespace quorim::kit {
 // into their dashes; filled polygons use polygon mode and FP; text runs become
 // labels in the plotter's own font (printable ASCII, else '?').  Returns false
 // when the file cannot be written.
-bool write_hpgl(const Page& page, const std::string& path);
+bool write_hpgl(const Page& page, int file);
 
 }  // namespace quorim::kit

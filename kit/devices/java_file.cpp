@@ -311,10 +311,10 @@ class JavaDevice : public Device {
 
 }  // namespace
 
-bool write_java(const Page& page, const std::string& path) {
+bool write_java(const Page& page, int file) {
   JavaDevice device;
   walk_page(page, device);
-  return write_file_bytes(path, device.source());
+  return write_file_bytes(file, device.source());
 }
 
 }  // namespace quorim::kit

@@ -15,6 +15,6 @@ namespace quorim::kit {
 // with a default width of 853 pixels and a height of the page's proportions.
 // The drawing is split over methods and classes that stay well inside the
 // limits of a class file.  Returns false when the file cannot be written.
-bool write_java(const Page& page, const std::string& path);
+bool write_java(const Page& page, int file);
 
 }  // namespace quorim::kit

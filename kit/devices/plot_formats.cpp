@@ -10,44 +10,36 @@
 namespace quorim::kit {
 namespace {
 
-bool ps(const Page& page, const FileRequest& request, const std::string& path) {
-  return write_postscript(page, path, request.on_paper);
+bool ps(const Page& page, const FileRequest& request, int file) {
+  return write_postscript(page, file, request.on_paper);
 }
-bool eps(const Page& page, const FileRequest& request, const std::string& path) {
-  return write_eps(page, path, request.on_paper);
+bool eps(const Page& page, const FileRequest& request, int file) {
+  return write_eps(page, file, request.on_paper);
 }
-bool pdf(const Page& page, const FileRequest&, const std::string& path) {
-  return write_pdf(page, path);
+bool pdf(const Page& page, const FileRequest&, int file) { return write_pdf(page, file); }
+bool hpgl(const Page& page, const FileRequest&, int file) { return write_hpgl(page, file); }
+bool svg(const Page& page, const FileRequest& request, int file) {
+  return write_svg(page, file, request.width_px, request.height_px);
 }
-bool hpgl(const Page& page, const FileRequest&, const std::string& path) {
-  return write_hpgl(page, path);
-}
-bool svg(const Page& page, const FileRequest& request, const std::string& path) {
-  return write_svg(page, path, request.width_px, request.height_px);
-}
-bool java(const Page& page, const FileRequest&, const std::string& path) {
-  return write_java(page, path);
-}
-bool wmf(const Page& page, const FileRequest&, const std::string& path) {
-  return write_wmf(page, path);
-}
-bool png(const Page& page, const FileRequest& request, const std::string& path) {
-  return write_png(page, path, request.width_px, request.height_px);
+bool java(const Page& page, const FileRequest&, int file) { return write_java(page, file); }
+bool wmf(const Page& page, const FileRequest&, int file) { return write_wmf(page, file); }
+bool png(const Page& page, const FileRequest& request, int file) {
+  return write_png(page, file, request.width_px, request.height_px);
 }
 RasterImage image(const Page& page, const FileRequest& request) {
   return render_raster(page, request.width_px, request.height_px);
 }
-bool tiff(const Page& page, const FileRequest& request, const std::string& path) {
-  return write_tiff(image(page, request), path);
+bool tiff(const Page& page, const FileRequest& request, int file) {
+  return write_tiff(image(page, request), file);
 }
-bool ppm(const Page& page, const FileRequest& request, const std::string& path) {
-  return write_ppm(image(page, request), path);
+bool ppm(const Page& page, const FileRequest& request, int file) {
+  return write_ppm(image(page, request), file);
 }
-bool bmp(const Page& page, const FileRequest& request, const std::string& path) {
-  return write_bmp(image(page, request), path);
+bool bmp(const Page& page, const FileRequest& request, int file) {
+  return write_bmp(image(page, request), file);
 }
-bool gif(const Page& page, const FileRequest& request, const std::string& path) {
-  return write_gif(image(page, request), path,
+bool gif(const Page& page, const FileRequest& request, int file) {
+  return write_gif(image(page, request), file,
                    page.transparent ? std::optional<Rgb>(page.background) : std::nullopt);
 }
 

@@ -22,8 +22,9 @@ struct FileRequest {
   bool on_paper = true;                 // PostScript and EPS on A4 paper
 };
 
-// Writes the page into the file at `path`; false when it cannot.
-using FileDevice = bool (*)(const Page& page, const FileRequest& request, const std::string& path);
+// Writes the page through `file`, a descriptor open for reading and writing
+// at the start of an empty file; false when it cannot.
+using FileDevice = bool (*)(const Page& page, const FileRequest& request, int file);
 
 struct FileFormat {
   OutputFormat format;

@@ -2,6 +2,7 @@
 
 #include <gif_lib.h>
 #include <tiffio.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -169,12 +170,18 @@ int append_gif_bytes(GifFileType* gif, const GifByteType* data, int length) {
 
 }  // namespace
 
-bool write_tiff(const RasterImage& image, const std::string& path) {
+bool write_tiff(const RasterImage& image, int file) {
   if (!is_consistent(image)) return false;
   const bool with_alpha = !all_opaque(image);
   const int samples = with_alpha ? 4 : 3;
-  TIFF* tif = TIFFOpen(path.c_str(), "w");
-  if (tif == nullptr) return false;
+  // libtiff closes the descriptor it is given: it gets a copy.
+  const int copy = dup(file);
+  if (copy < 0) return false;
+  TIFF* tif = TIFFFdOpen(copy, "plot", "w");
+  if (tif == nullptr) {
+    close(copy);
+    return false;
+  }
   bool ok = TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(image.width)) &&
             TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(image.height)) &&
             TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, samples) &&
@@ -198,11 +205,10 @@ bool write_tiff(const RasterImage& image, const std::string& path) {
     ok = TIFFWriteScanline(tif, row.data(), static_cast<std::uint32_t>(y), 0) == 1;
   }
   TIFFClose(tif);
-  if (!ok) std::remove(path.c_str());
   return ok;
 }
 
-bool write_gif(const RasterImage& image, const std::string& path, std::optional<Rgb> transparent) {
+bool write_gif(const RasterImage& image, int file, std::optional<Rgb> transparent) {
   if (!is_consistent(image) || image.width > 0xFFFF || image.height > 0xFFFF) return false;
   const IndexedImage indexed = index_colours(image, transparent);
 
@@ -215,8 +221,7 @@ bool write_gif(const RasterImage& image, const std::string& path, std::optional<
   ColorMapObject* map = GifMakeMapObject(static_cast<int>(colours.size()), colours.data());
   if (map == nullptr) return false;
 
-  // Written into memory and then as a whole file, which takes the usual
-  // permissions (giflib's own files are private to their owner).
+  // Written into memory by giflib, then into the file.
   std::vector<std::uint8_t> bytes;
   int error = 0;
   GifFileType* gif = EGifOpen(&bytes, append_gif_bytes, &error);
@@ -246,10 +251,10 @@ bool write_gif(const RasterImage& image, const std::string& path, std::optional<
   }
   ok = EGifCloseFile(gif, &error) == GIF_OK && ok;
   GifFreeMapObject(map);
-  return ok && write_file_bytes(path, bytes);
+  return ok && write_file_bytes(file, bytes);
 }
 
-bool write_bmp(const RasterImage& image, const std::string& path) {
+bool write_bmp(const RasterImage& image, int file) {
   if (!is_consistent(image)) return false;
   const std::size_t row_bytes = (static_cast<std::size_t>(image.width) * 3 + 3) / 4 * 4;
   const std::size_t data_bytes = row_bytes * static_cast<std::size_t>(image.height);
@@ -286,10 +291,10 @@ bool write_bmp(const RasterImage& image, const std::string& path) {
       out.push_back(0);
     }
   }
-  return write_file_bytes(path, out);
+  return write_file_bytes(file, out);
 }
 
-bool write_ppm(const RasterImage& image, const std::string& path) {
+bool write_ppm(const RasterImage& image, int file) {
   if (!is_consistent(image)) return false;
   const std::string header =
       "P6\n" + std::to_string(image.width) + " " + std::to_string(image.height) + "\n255\n";
@@ -302,7 +307,7 @@ bool write_ppm(const RasterImage& image, const std::string& path) {
     out.push_back(c.g);
     out.push_back(c.b);
   }
-  return write_file_bytes(path, out);
+  return write_file_bytes(file, out);
 }
 
 }  // namespace quorim::kit

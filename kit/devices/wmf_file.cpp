@@ -360,7 +360,7 @@ class WmfDevice : public Device {
 
 }  // namespace
 
-bool write_wmf(const Page& page, const std::string& path) {
+bool write_wmf(const Page& page, int file) {
   const int largest = std::max(page.width, page.height);
   if (largest <= 0) return false;
   // Logical units an inch: 2540 (0.01 mm) unless the page needs coarser ones.
@@ -369,7 +369,7 @@ bool write_wmf(const Page& page, const std::string& path) {
   const double scale = static_cast<double>(units_per_inch) / 254.0;
   WmfDevice device(scale, static_cast<std::uint16_t>(units_per_inch));
   walk_page(page, device);
-  return write_file_bytes(path, device.bytes());
+  return write_file_bytes(file, device.bytes());
 }
 
 }  // namespace quorim::kit

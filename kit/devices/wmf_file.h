@@ -17,6 +17,6 @@ namespace quorim::kit {
 // without Latin letters is written in the Symbol font, Greek mixed with Latin
 // letters in the Greek character set, other texts in Windows-1252.  Returns
 // false when the file cannot be written.
-bool write_wmf(const Page& page, const std::string& path);
+bool write_wmf(const Page& page, int file);
 
 }  // namespace quorim::kit

@@ -23,8 +23,8 @@ void Plot::write_file() {
   raster_size(request.width_px, request.height_px);
   request.on_paper = setup_.paper;
   // The device writes a temporary file, which takes the name when complete.
-  const bool ok = write_whole_file(
-      path, [&](const std::string& temporary) { return row.device(page_, request, temporary); });
+  const bool ok =
+      write_whole_file(path, [&](int file) { return row.device(page_, request, file); });
   if (!ok) {
     warn("disfin", "cannot write the file \"" + path + "\"");
     return;

@@ -1,14 +1,18 @@
 #include "kit/support/kit_util.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <optional>
 #include <random>
+
+#include "cleanup/removal_on_signal.h"
 
 namespace quorim::kit {
 namespace {
@@ -26,18 +30,10 @@ int create_temporary_beside(const std::string& path, std::string& temporary) {
     std::snprintf(suffix, sizeof suffix, ".%012llx",
                   static_cast<unsigned long long>(random() & 0xffffffffffffULL));
     temporary = directory + "." + base + suffix;
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
-}
-
-// Flushes the file to the disk; false when that fails.
-bool flush_to_disk(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool flushed = fsync(fd) == 0;
-  return close(fd) == 0 && flushed;
 }
 
 }  // namespace
@@ -49,41 +45,56 @@ std::string normalised_keyword(std::string_view text) {
   return out;
 }
 
-bool write_file_bytes(const std::string& path, std::string_view bytes) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (!file) return false;
-  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  file.close();
-  return static_cast<bool>(file);
+bool write_file_bytes(int file, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(file, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
 }
 
-bool write_file_bytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+bool write_file_bytes(int file, const std::vector<std::uint8_t>& bytes) {
   return write_file_bytes(
-      path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+      file, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
-bool write_whole_file(const std::string& path,
-                      const std::function<bool(const std::string& temporary)>& write) {
+bool write_whole_file(const std::string& path, const std::function<bool(int file)>& write) {
   struct stat old {};
   const bool replaces = lstat(path.c_str(), &old) == 0;
   if (replaces && !S_ISREG(old.st_mode) && !S_ISLNK(old.st_mode)) return false;
   // A regular file that could not be rewritten in place stays protected.
   if (replaces && S_ISREG(old.st_mode) && access(path.c_str(), W_OK) != 0) return false;
 
+  // The ending signals wait while the file is made and not yet held, so that
+  // none finds it unknown to the handler (on this thread; the others of the
+  // process do not write files).
+  const sigset_t signals = cleanup::ending_signals();
+  sigset_t mask;
+  pthread_sigmask(SIG_BLOCK, &signals, &mask);
   std::string temporary;
   const int fd = create_temporary_beside(path, temporary);
+  std::optional<cleanup::RemovedOnSignal> held;
+  if (fd >= 0) held.emplace(temporary, cleanup::RemovedOnSignal::Kind::file);
+  pthread_sigmask(SIG_SETMASK, &mask, nullptr);
   if (fd < 0) return false;
-  bool ok = !(replaces && S_ISREG(old.st_mode)) || fchmod(fd, old.st_mode & 0777) == 0;
+  // The mode it was made with is that of any new file; the owner writes it
+  // while it is incomplete, whatever the umask, and it takes its final mode
+  // before it takes the name.
+  struct stat made {};
+  bool ok = fstat(fd, &made) == 0;
+  const mode_t final_mode =
+      replaces && S_ISREG(old.st_mode) ? old.st_mode & 0777 : made.st_mode & 0777;
+  ok = ok && fchmod(fd, 0600) == 0 && write(fd) && fsync(fd) == 0 && fchmod(fd, final_mode) == 0;
   ok = close(fd) == 0 && ok;
-  ok = ok && write(temporary) && flush_to_disk(temporary) &&
-       std::rename(temporary.c_str(), path.c_str()) == 0;
-  if (!ok) std::remove(temporary.c_str());
+  ok = ok && std::rename(temporary.c_str(), path.c_str()) == 0;
+  if (!ok) unlink(temporary.c_str());
   return ok;
 }
 
 bool write_whole_text_file(const std::string& path, std::string_view text) {
-  return write_whole_file(
-      path, [text](const std::string& temporary) { return write_file_bytes(temporary, text); });
+  return write_whole_file(path, [text](int file) { return write_file_bytes(file, text); });
 }
 
 }  // namespace quorim::kit

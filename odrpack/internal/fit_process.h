@@ -8,7 +8,10 @@
 
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
+
+#include "cleanup/removal_on_signal.h"
 
 namespace quorim::odrpack::detail {
 
@@ -39,6 +42,9 @@ class FitProcess {
   bool ready_ = false;
   pid_t child_ = -1;
   std::string folder_, errors_, report_;
+  // Removed also when a signal ends this process; released after the
+  // destructor has removed them.
+  std::optional<cleanup::RemovedOnSignal> held_folder_, held_errors_, held_report_;
 };
 
 }  // namespace quorim::odrpack::detail

@@ -8,6 +8,8 @@
 
 #include <array>
 #include <cerrno>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -176,6 +178,25 @@ bool is_progress_line(const std::string& line, const std::string& text) {
          stamp[10] == ' ' && digits(11, 2) && stamp[13] == ':' && digits(14, 2) &&
          stamp[16] == ':' && digits(17, 2) && stamp[19] == ' ' && digits(20, 4) &&
          line.substr(28) == text;
+}
+
+std::string strong_acid_task(int n) {
+  std::ostringstream task;
+  task << "0.1 / s_e\n0.002 0.0005 / s_v\n13.78 1 / pKw\n400 1 / E0\n59.16 0 / slope\n"
+          "0 1 / JH\n0 0 / JOH\n0.1 0 / C_base\n0 0 / C_CO3\n9.57 0\n15.6 0\n0 / no weak acid\n"
+          "0 / H:A\n25 0 / V0\n0.01 1 / +TH0\n0 0 / TA0\n0 0 / shift\n";
+  const double kw = std::pow(10.0, -13.77);
+  for (int i = 0; i < n; ++i) {
+    const double v = 5.0 * i / (n - 1);
+    const double th = (0.01012 * 25.0 - 0.1 * v) / (25.0 + v);
+    const double root = std::sqrt(th * th + 4.0 * kw);
+    const double h = th > 0.0 ? (th + root) / 2.0 : 2.0 * kw / (root - th);
+    char line[64];
+    std::snprintf(line, sizeof line, "%.4f %.3f 1\n", v,
+                  398.6 + 59.16 * std::log10(h) + 380.0 * h + 0.1 * std::sin(7.0 * i));
+    task << line;
+  }
+  return task.str();
 }
 
 }  // namespace quorim::testing

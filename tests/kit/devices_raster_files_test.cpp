@@ -8,6 +8,7 @@
 #include "kit/devices/cairo_device.h"
 #include "kit/devices/raster_files.h"
 #include "kit/page/page_items.h"
+#include "kit/support/kit_util.h"
 #include "tests/kit/devices_support.h"
 
 namespace quorim::kit {
@@ -34,11 +35,9 @@ RasterImage seven_colours() {
   return image;
 }
 
-using Writer = bool (*)(const RasterImage&, const std::string&);
+using Writer = bool (*)(const RasterImage&, int file);
 
-bool gif_without_transparency(const RasterImage& image, const std::string& path) {
-  return write_gif(image, path);
-}
+bool gif_without_transparency(const RasterImage& image, int file) { return write_gif(image, file); }
 
 struct Format {
   const char* extension;
@@ -56,7 +55,8 @@ TEST(DevicesRasterFiles, EveryFormatReadsBackPixelForPixel) {
   for (const Format& format : kFormats) {
     SCOPED_TRACE(format.extension);
     const auto path = dir / (std::string("image.") + format.extension);
-    ASSERT_TRUE(format.write(image, path.string()));
+    ASSERT_TRUE(
+        write_whole_file(path.string(), [&](int file) { return format.write(image, file); }));
     Picture back;
     const std::string info = read_with_pil(path, back);
     EXPECT_EQ(info.rfind(std::string(format.pil_format) + " ", 0), 0u) << info;
@@ -83,7 +83,8 @@ TEST(DevicesRasterFiles, AlphaIsKeptInTiffAndBlendedOverWhiteInBmpAndPpm) {
   const Rgb c{image.rgba[160], image.rgba[161], image.rgba[162]};
   auto over_white = [](int v, int a) { return (v * a + 255 * (255 - a) + 127) / 255; };
 
-  ASSERT_TRUE(write_tiff(image, (dir / "a.tif").string()));
+  ASSERT_TRUE(write_whole_file((dir / "a.tif").string(),
+                               [&](int file) { return write_tiff(image, file); }));
   Picture back;
   EXPECT_EQ(read_with_pil(dir / "a.tif", back).rfind("TIFF RGBA 37 23", 0), 0u);
   EXPECT_TRUE(back.rgba == image.rgba);
@@ -95,8 +96,10 @@ TEST(DevicesRasterFiles, AlphaIsKeptInTiffAndBlendedOverWhiteInBmpAndPpm) {
   for (const char* extension : {"bmp", "ppm"}) {
     SCOPED_TRACE(extension);
     const auto path = dir / (std::string("a.") + extension);
-    ASSERT_TRUE(extension[0] == 'b' ? write_bmp(image, path.string())
-                                    : write_ppm(image, path.string()));
+    ASSERT_TRUE(
+        extension[0] == 'b'
+            ? write_whole_file(path.string(), [&](int file) { return write_bmp(image, file); })
+            : write_whole_file(path.string(), [&](int file) { return write_ppm(image, file); }));
     read_with_pil(path, back);
     ASSERT_EQ(back.rgba.size(), image.rgba.size());
     EXPECT_EQ(back.at(0, 0), (Rgb{255, 255, 255}));
@@ -114,7 +117,8 @@ TEST(DevicesRasterFiles, GifMarksTheBackgroundTransparentWhenAsked) {
   RasterImage image = seven_colours();
   image.rgba[4 * 10 + 3] = 0;  // a transparent pixel of another colour
   const Rgb background{255, 255, 255};
-  ASSERT_TRUE(write_gif(image, (dir / "t.gif").string(), background));
+  ASSERT_TRUE(write_whole_file((dir / "t.gif").string(),
+                               [&](int file) { return write_gif(image, file, background); }));
   Picture back;
   const std::string info = read_with_pil(dir / "t.gif", back);
   EXPECT_EQ(info.rfind("GIF P 37 23 ", 0), 0u) << info;
@@ -144,7 +148,9 @@ TEST(DevicesRasterFiles, TransparentGifShowsEdgesInTheirOwnColourAndKeepsThinDot
   add_polyline(page.items, {{100, 1000}, {2800, 1000}}, kBlue, 1.0, {1.0, 20.0});
   add_polyline(page.items, {{100, 1500}, {2800, 1700}}, kRed, 20.0);
   const RasterImage image = render_raster(page, 853, 603);
-  ASSERT_TRUE(write_gif(image, (dir / "page.gif").string(), Rgb{255, 255, 255}));
+  ASSERT_TRUE(write_whole_file((dir / "page.gif").string(), [&](int file) {
+    return write_gif(image, file, Rgb{255, 255, 255});
+  }));
   Picture back;
   read_with_pil(dir / "page.gif", back);
   ASSERT_EQ(back.rgba.size(), image.rgba.size());
@@ -181,12 +187,15 @@ TEST(DevicesRasterFiles, EveryFormatGetsTheSamePermissions) {
   for (const Format& format : kFormats) {
     SCOPED_TRACE(format.extension);
     const auto path = dir / (std::string("image.") + format.extension);
-    ASSERT_TRUE(format.write(image, path.string()));
+    ASSERT_TRUE(
+        write_whole_file(path.string(), [&](int file) { return format.write(image, file); }));
     struct stat info {};
     ASSERT_EQ(stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0644u);
   }
-  ASSERT_TRUE(write_gif(image, (dir / "transparent.gif").string(), Rgb{255, 255, 255}));
+  ASSERT_TRUE(write_whole_file((dir / "transparent.gif").string(), [&](int file) {
+    return write_gif(image, file, Rgb{255, 255, 255});
+  }));
   struct stat info {};
   ASSERT_EQ(stat((dir / "transparent.gif").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0644u);
@@ -205,7 +214,8 @@ TEST(DevicesRasterFiles, GifOfAnAntiAliasedPageKeepsItsColours) {
   distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
   ASSERT_GT(distinct.size(), 256u);  // the edges bring colours of their own
 
-  ASSERT_TRUE(write_gif(from_picture(page), (dir / "page.gif").string()));
+  ASSERT_TRUE(write_whole_file((dir / "page.gif").string(),
+                               [&](int file) { return write_gif(from_picture(page), file); }));
   Picture back;
   read_with_pil(dir / "page.gif", back);
   ASSERT_EQ(back.rgba.size(), page.rgba.size());
@@ -241,7 +251,8 @@ TEST(DevicesRasterFiles, GifKeepsARareColourOfItsOwnAmongManyShades) {
   while (image.rgba.size() < 4u * 2561u * 4u)
     image.rgba.insert(image.rgba.end(), {255, 140, 0, 255});
   const auto dir = fresh_directory("gif_rare");
-  ASSERT_TRUE(write_gif(image, (dir / "rare.gif").string()));
+  ASSERT_TRUE(write_whole_file((dir / "rare.gif").string(),
+                               [&](int file) { return write_gif(image, file); }));
   Picture back;
   read_with_pil(dir / "rare.gif", back);
   ASSERT_EQ(back.rgba.size(), image.rgba.size());
@@ -258,9 +269,12 @@ TEST(DevicesRasterFiles, WritersRefuseWhatTheyCannotWrite) {
   const auto dir = fresh_directory("refuse");
   for (const Format& format : kFormats) {
     SCOPED_TRACE(format.extension);
-    EXPECT_FALSE(format.write(good, nowhere + "." + format.extension));
-    EXPECT_FALSE(format.write(short_of_pixels, (dir / "short").string()));
-    EXPECT_FALSE(format.write(empty, (dir / "empty").string()));
+    EXPECT_FALSE(write_whole_file(nowhere + "." + format.extension,
+                                  [&](int file) { return format.write(good, file); }));
+    EXPECT_FALSE(write_whole_file((dir / "short").string(),
+                                  [&](int file) { return format.write(short_of_pixels, file); }));
+    EXPECT_FALSE(write_whole_file((dir / "empty").string(),
+                                  [&](int file) { return format.write(empty, file); }));
   }
   EXPECT_TRUE(std::filesystem::is_empty(dir));
   std::filesystem::remove_all(dir);

@@ -36,11 +36,8 @@ class WholeFileTest : public testing::ScratchDirectoryTest {
 TEST_F(WholeFileTest, AFailedWriterLeavesTheEarlierFile) {
   std::ofstream("plot.ps") << "earlier page\n";
   // The writer gets as far as half a page and then fails.
-  EXPECT_FALSE(write_whole_file("plot.ps", [](const std::string& temporary) {
-    EXPECT_NE(temporary, "plot.ps");
-    std::ofstream(temporary) << "half a pa";
-    return false;
-  }));
+  EXPECT_FALSE(
+      write_whole_file("plot.ps", [](int file) { return !write_file_bytes(file, "half a pa"); }));
   EXPECT_EQ(read("plot.ps"), "earlier page\n");
   EXPECT_EQ(names(), std::set<std::string>{"plot.ps"});
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "kit/devices/cairo_device.h"
+#include "kit/support/kit_util.h"
 #include "run/plot_pass.h"
 #include "tests/run/plot_fixture.h"
 
@@ -87,7 +88,9 @@ TEST_F(CommandLoopTest, SetsUpTheWindowAndPutsTheCursorOnCalculate) {
   EXPECT_EQ(screen_.cursor_moves[0].second, 1980 - calculate.centre_y());
   EXPECT_EQ(session().selected_curve, 1);
   if (const char* keep = std::getenv("QUORIM_KEEP_PLOT")) {
-    EXPECT_TRUE(kit::write_png(session().plot.current_page(), keep, 1200, 800));
+    EXPECT_TRUE(kit::write_whole_file(keep, [&](int file) {
+      return kit::write_png(session().plot.current_page(), file, 1200, 800);
+    }));
   }
 }
 
