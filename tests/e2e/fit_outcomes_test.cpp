@@ -1,5 +1,6 @@
-// Batch runs whose fit the library refuses: the result files still describe
-// the task.
+// Batch runs whose fit the library refuses or that end with estimates that
+// are not finite: the result files still describe the task, and the
+// modified input stays a task input.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -149,6 +150,45 @@ TEST(FitOutcomes, ARefusedFitReadsAsAFitStoppedAtItsStart) {
     } else {
       EXPECT_EQ(average, std::string(13, '*')) << res;
     }
+  }
+}
+
+struct NonFiniteTask {
+  const char* what;
+  std::vector<std::pair<int, std::string>> lines;
+  std::vector<const char*> start_records;  // written as the fit's starting values
+};
+
+// Estimates that are not finite stay so in the results and curves, while the
+// modified input carries the starting values and reads back as a task.
+TEST(FitOutcomes, EstimatesThatAreNotFiniteLeaveAModifiedInputThatReadsBack) {
+  const std::vector<NonFiniteTask> cases = {
+      {"+TH0 of 1e-300",
+       {{16, "1e-300 1"}},
+       {" 1.37800E+01 1  / pKw ", " 4.00000E+02 1  / E0 ", " 1.00000-300 1  / +T(H)0 "}},
+      {"V0 0 with a datum at volume 0", {{15, "0 0"}}, {" 1.37800E+01 1  / pKw "}},
+  };
+  for (const NonFiniteTask& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    dir.write("t.tid", edited(example("acetic_acid.tid"), c.lines));
+    const ProgramRun run = run_program("quorimc", {"t", "-"}, dir.path());
+    ASSERT_EQ(run.exit_status, 0) << run.out << run.err;
+    EXPECT_NE(dir.read("t.res").find("NaN"), std::string::npos) << dir.read("t.res");
+    EXPECT_NE(dir.read("t.crv").find("NaN"), std::string::npos);
+
+    const std::string cin = dir.read("t.cin");
+    EXPECT_EQ(cin.find("NaN"), std::string::npos) << cin;
+    EXPECT_EQ(cin.find("Inf"), std::string::npos) << cin;
+    for (const char* record : c.start_records) {
+      EXPECT_NE(cin.find(std::string("\n") + record), std::string::npos) << record << "\n" << cin;
+    }
+
+    dir.write("again.tid", cin);
+    const ProgramRun again = run_program("quorimc", {"again", "-"}, dir.path());
+    EXPECT_EQ(again.exit_status, 0) << again.out << again.err;
+    EXPECT_EQ(again.out.find("Incorrect syntax"), std::string::npos) << again.out;
+    EXPECT_TRUE(dir.exists("again.res"));
   }
 }
 
