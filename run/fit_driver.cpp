@@ -1,5 +1,6 @@
 #include "run/fit_driver.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -104,6 +105,7 @@ void call_dodrc(RunContext& run) {
   // every datum at its latest evaluation is read afterwards.
   const odrpack::SharedRegion model_writes[] = {{&run.model, sizeof run.model}};
   c.make_work_arrays();
+  run.flags_of_last_fit.assign(data.datum_flag.begin(), data.datum_flag.begin() + data.n_data);
   odrpack::dodrc(fcn, data.n_data, kM, kParameterCount, kNq, run.parameters.values(),
                  data.em.data(), kDatumCapacity, data.vm.data(), kDatumCapacity, data.we.data(),
                  kDatumCapacity, 1, wd, kDatumCapacity, 1, run.parameters.flags(),
@@ -130,6 +132,12 @@ void run_fit(RunContext& run) {
 }
 
 void refit(RunContext& run) { call_dodrc(run); }
+
+bool data_changed_since_last_fit(const RunContext& run) {
+  const TitrationData& data = run.data;
+  return !std::equal(run.flags_of_last_fit.begin(), run.flags_of_last_fit.end(),
+                     data.datum_flag.begin(), data.datum_flag.begin() + data.n_data);
+}
 
 void fetch_fit_results(RunContext& run) {
   run.results.set_positions(

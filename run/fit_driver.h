@@ -126,6 +126,8 @@ void run_fit(RunContext& run);
 void refit(RunContext& run);
 // Positions of the standard deviations, initial values and counts.
 void fetch_fit_results(RunContext& run);
+// Whether data have been skipped or taken back since the last fit or refit.
+bool data_changed_since_last_fit(const RunContext& run);
 
 inline constexpr const char* kRegressionReportName = "quorim.odr";
 

@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <memory>
+#include <vector>
 
 #include "model/model_state.h"
 #include "model/parameter_table.h"
@@ -34,6 +35,8 @@ struct RunContext {
   model::MeasurementMode mode = model::MeasurementMode::mv;
   FitControls controls;
   FitResults results{controls, data.n_data};
+  // The datum flags that the last fit or refit saw.
+  std::vector<char> flags_of_last_fit;
 
   // The task input stays open from the reader until the first pass's p[H]
   // step, which reads the sample readings from where the reader stopped.
