@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,10 @@ void call_dodrc(RunContext& run) {
   const odrpack::SharedRegion model_writes[] = {{&run.model, sizeof run.model}};
   c.make_work_arrays();
   run.flags_of_last_fit.assign(data.datum_flag.begin(), data.datum_flag.begin() + data.n_data);
+  for (int k = 0; k < kParameterCount; ++k) {
+    const double start = run.parameters.values()[k];
+    if (std::isfinite(start)) run.last_finite_start[k] = start;
+  }
   odrpack::dodrc(fcn, data.n_data, kM, kParameterCount, kNq, run.parameters.values(),
                  data.em.data(), kDatumCapacity, data.vm.data(), kDatumCapacity, data.we.data(),
                  kDatumCapacity, 1, wd, kDatumCapacity, 1, run.parameters.flags(),

@@ -23,11 +23,12 @@ std::string parameter_tag(int slot) { return "parameter " + format_integer(slot,
 
 // Value, fit flag and the comment start shared by every parameter record.
 // An estimate that is not finite would make the file unreadable as a task
-// input: the value the last fit started from stands in its place.
+// input: the value the fit started from stands in its place (after a refit
+// from such an estimate, the start of the fit before it).
 std::string parameter_head(const RunContext& run, int slot) {
   const model::ParameterTable& parameters = run.parameters;
   const double value = std::isfinite(parameters.value(slot)) ? parameters.value(slot)
-                                                             : run.results.initial_value(slot);
+                                                             : run.last_finite_start[slot - 1];
   return format_exponent(value, 12, 5) + format_integer(parameters.flag(slot), 2) +
          format_text("/ ", 4);
 }

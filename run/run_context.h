@@ -2,6 +2,7 @@
 // receives by reference.  It lives for the whole process.
 #pragma once
 
+#include <array>
 #include <fstream>
 #include <memory>
 #include <vector>
@@ -37,6 +38,10 @@ struct RunContext {
   FitResults results{controls, data.n_data};
   // The datum flags that the last fit or refit saw.
   std::vector<char> flags_of_last_fit;
+  // Per slot the value the last fit started from, or where that was not
+  // finite the start of the fit before it: what the modified input writes
+  // for an estimate that is not finite.
+  std::array<double, model::kParameterCount> last_finite_start{};
 
   // The task input stays open from the reader until the first pass's p[H]
   // step, which reads the sample readings from where the reader stopped.

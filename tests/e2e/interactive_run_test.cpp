@@ -325,5 +325,35 @@ TEST(InteractiveRun, ResultsAfterSkipsWithoutCalculateCarryAWarning) {
   }
 }
 
+// A refit from estimates that are not finite starts from them: the modified
+// input still carries the finite values the first fit started from, and
+// reads back as a task input.
+TEST(InteractiveRun, ARefitFromNonFiniteEstimatesLeavesAModifiedInputThatReadsBack) {
+  if (!display_locked()) GTEST_SKIP() << "no X display (DISPLAY unset or unreachable)";
+  TempDir dir;
+  std::ifstream in(fs::path(QUORIM_SOURCE_DIR) / "examples" / "acetic_acid.tid");
+  std::string tid((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string th0 = "\n0.01 1 ";
+  ASSERT_NE(tid.find(th0), std::string::npos);
+  tid.replace(tid.find(th0), th0.size(), "\n1e-300 1");
+  dir.write("acetic_acid.tid", tid);
+  std::thread driver([] {
+    focused_window(kPlotWindow);
+    xdotool("type --delay 20 cq");
+  });
+  const ProgramRun run = run_program("quorimc", {"acetic_acid", ":"}, dir.path(), true);
+  driver.join();
+  ASSERT_EQ(run.exit_status, 0) << run.out << run.err;
+  const std::string res = dir.read("acetic_acid.res");
+  ASSERT_NE(res.find("      pKw           NaN"), std::string::npos) << res;
+  const std::string cin = dir.read("acetic_acid.cin");
+  EXPECT_EQ(cin.find("NaN"), std::string::npos) << cin;
+  EXPECT_NE(cin.find("\n 1.37800E+01 1  / pKw "), std::string::npos) << cin;
+  dir.write("again.tid", cin);
+  const ProgramRun again = run_program("quorimc", {"again", "-"}, dir.path());
+  EXPECT_EQ(again.exit_status, 0) << again.out;
+  EXPECT_EQ(again.out.find("Incorrect syntax"), std::string::npos) << again.out;
+}
+
 }  // namespace
 }  // namespace quorim::testing
