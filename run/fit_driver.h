@@ -121,6 +121,9 @@ class FitResults {
 
 // Direct model call for ec0, then the first fit of a pass.  Both fits throw
 // odrpack::FitNotCarriedOut when the fit could not be carried out at all.
+// A fit that made no estimate (odrpack::made_no_estimate) leaves the work
+// arrays of a fit stopped at its start, with the model's values at the
+// starting values as its fitted values.
 void run_fit(RunContext& run);
 // Another fit from the current estimates and weights (ec0 is kept).
 void refit(RunContext& run);
