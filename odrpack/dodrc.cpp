@@ -63,11 +63,13 @@ std::int32_t result_length(const Problem& p, std::int32_t lwork) {
   return std::min(lwork, w.beta0i - 1 + p.np);
 }
 
-// What the caller sees of a fit that gave no result.
+// What the caller sees of a fit that gave no result or made no estimate:
+// the arrays of a fit that stopped at its start, with the code given.
 void lay_out_no_result(const Problem& p, const double* beta, const double* x, std::int32_t ldx,
                        const std::int32_t* ifixb, double* work, std::int32_t lwork,
-                       std::int32_t* iwork, std::int32_t liwork, std::int32_t& info) {
-  info = kNoResult;
+                       std::int32_t* iwork, std::int32_t liwork, std::int32_t code,
+                       std::int32_t& info) {
+  info = code;
   const WorkPositions w = dwinf(p.n, p.m, p.np, p.nq, p.n, 1, true);
   const IworkPositions iw = diwinf(p.m, p.np, p.nq);
   std::fill(work, work + result_length(p, lwork), 0.0);
@@ -321,14 +323,17 @@ void dodrc(const ModelRoutine& fcn, std::int32_t n, std::int32_t m, std::int32_t
   const std::string failed = failure(state, end_signal);
   if (!failed.empty()) throw FitNotCarriedOut(failed);
 
-  if (state == ChildState::result) {
-    const SharedBlock::Header* header = block.header();
+  // A fit that the library refused hands back arrays the wrapper never
+  // filled: they are laid out as for a fit without a result.
+  const SharedBlock::Header* header = block.header();
+  if (state == ChildState::result && !made_no_estimate(header->info)) {
     std::copy(block.beta(), block.beta() + np, beta);
     std::copy(block.work(), block.work() + header->work_count, work);
     std::copy(block.iwork(), block.iwork() + header->iwork_count, iwork);
     info = header->info;
   } else {
-    lay_out_no_result(p, beta, x, ldx, ifixb, work, lwork, iwork, liwork, info);
+    const std::int32_t code = state == ChildState::result ? header->info : kNoResult;
+    lay_out_no_result(p, beta, x, ldx, ifixb, work, lwork, iwork, liwork, code, info);
   }
   for (std::size_t k = 0; k < model_writes.size(); ++k) {
     std::memcpy(model_writes[k].data, block.region(k), model_writes[k].bytes);

@@ -65,4 +65,6 @@ std::string describe_info(std::int32_t info) {
   return text;
 }
 
+bool made_no_estimate(std::int32_t info) { return info >= 10000 && info < 60000; }
+
 }  // namespace quorim::odrpack

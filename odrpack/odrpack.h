@@ -52,10 +52,12 @@ class FitNotCarriedOut : public std::runtime_error {
 // receives at most LIWORK elements.
 //
 // When the library ends without a result (the model rejected a vector it
-// needed), INFO is 50005, BETA keeps the starting values, and WORK holds
-// DELTA 0, EPSILON 0, the corrected values equal to X, fitted values 0, the
-// starting values as the initial values and zeros elsewhere up to them;
-// IWORK holds the number of free parameters and zeros elsewhere.
+// needed), INFO is 50005.  Then, and whenever the library refuses the fit
+// before its first iteration (made_no_estimate), BETA keeps the starting
+// values, and WORK holds DELTA 0, EPSILON 0, the corrected values equal to
+// X, fitted values 0, the starting values as the initial values and zeros
+// elsewhere up to them; IWORK holds the number of free parameters and zeros
+// elsewhere.  The library's own arrays of such a call are not filled.
 //
 // Throws FitNotCarriedOut, with BETA, WORK, IWORK and INFO as they were,
 // when the fit could not be carried out.
@@ -103,5 +105,13 @@ bool library_available(std::string& why);
 // The library's documented meaning of a completion code, e.g.
 // "iteration limit reached" for INFO 4.
 std::string describe_info(std::int32_t info);
+
+// Whether a fit with this completion code stopped before its first
+// iteration: the library refused its arguments (every parameter fixed, more
+// free parameters than data, no data, faulty weights or dimensions), found
+// the derivatives wrong, or the model rejected a vector it needed.  A
+// numerical error (6xxxx) comes after the library has worked on the
+// estimates and is not such a fit.
+bool made_no_estimate(std::int32_t info);
 
 }  // namespace quorim::odrpack

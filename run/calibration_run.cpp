@@ -53,6 +53,10 @@ bool fit_library_available(RunContext& run) {
 
 // The result phase of a pass; false after a failure whose message is written.
 bool write_result_files(RunContext& run) {
+  if (data_changed_since_last_fit(run)) {
+    run.messages.write(
+        {"Warning: data skipped or taken back after the last calculation are not refitted."});
+  }
   fetch_fit_results(run);
   std::ostringstream modified_input;
   write_modified_input(run, modified_input);

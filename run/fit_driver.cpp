@@ -1,6 +1,8 @@
 #include "run/fit_driver.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,37 @@ void report_cannot_be_written(RunContext& run) {
   run.controls.lunrpt = 0;
 }
 
+// Model values at the current parameter values and the measured volumes
+// into f (values only: IDEVAL 3 leaves the derivative arrays alone); false,
+// with f as it was, when the model rejects the values.
+bool evaluate_at_measured_volumes(RunContext& run, double* f) {
+  static std::array<double, kDatumCapacity * kParameterCount> scratch_fjacb;
+  static std::array<double, kDatumCapacity> scratch_fjacd;
+  std::int32_t istop = 0;
+  const std::int32_t n = run.data.n_data;
+  model::TitrationModel(run.model, run.curve_of)
+      .evaluate(n, kM, kParameterCount, kNq, n, kM, kParameterCount, run.parameters.values(),
+                run.data.vm.data(), run.parameters.flags(), run.data.ifixx.data(), kDatumCapacity,
+                3, f, scratch_fjacb.data(), scratch_fjacd.data(), istop);
+  return istop == 0;
+}
+
+// A fit that made no estimate reads as one that stopped at its start: the
+// library has laid out BETA, the volumes and the counts so, and the fitted
+// values are the model's at the starting values, with EPSILON = fitted -
+// measured as in every fit (the library's y + EPSILON = f(x + DELTA)).
+// Where the model rejects the starting values there are none, and the
+// values and errors stay 0.
+void lay_out_start_of_fit(RunContext& run) {
+  const std::int32_t n = run.data.n_data;
+  const odrpack::WorkPositions w =
+      odrpack::dwinf(n, kM, kParameterCount, kNq, kDatumCapacity, 1, true);
+  double* fitted = run.controls.work.data() + w.fni - 1;
+  if (!evaluate_at_measured_volumes(run, fitted)) return;
+  double* epsilon = run.controls.work.data() + w.epsi - 1;
+  for (std::int32_t i = 0; i < n; ++i) epsilon[i] = fitted[i] - run.data.em[i];
+}
+
 // One DODRC call with the controls of the run on its shared records: all 70
 // slots and their flags as they stand, whatever the number of data.
 void call_dodrc(RunContext& run) {
@@ -73,6 +106,11 @@ void call_dodrc(RunContext& run) {
   // every datum at its latest evaluation is read afterwards.
   const odrpack::SharedRegion model_writes[] = {{&run.model, sizeof run.model}};
   c.make_work_arrays();
+  run.flags_of_last_fit.assign(data.datum_flag.begin(), data.datum_flag.begin() + data.n_data);
+  for (int k = 0; k < kParameterCount; ++k) {
+    const double start = run.parameters.values()[k];
+    if (std::isfinite(start)) run.last_finite_start[k] = start;
+  }
   odrpack::dodrc(fcn, data.n_data, kM, kParameterCount, kNq, run.parameters.values(),
                  data.em.data(), kDatumCapacity, data.vm.data(), kDatumCapacity, data.we.data(),
                  kDatumCapacity, 1, wd, kDatumCapacity, 1, run.parameters.flags(),
@@ -81,6 +119,7 @@ void call_dodrc(RunContext& run) {
                  kDatumCapacity, c.sclb.data(), c.scld.data(), kDatumCapacity, c.work.data(),
                  kWorkLength, c.iwork.data(), kIworkLength, c.info, model_writes);
 
+  if (odrpack::made_no_estimate(c.info)) lay_out_start_of_fit(run);
   warn_about(c.info, run.messages);
   if (c.lunrpt != 0 && !odrpack::report_unit_writable(kReportUnit)) report_cannot_be_written(run);
 }
@@ -90,22 +129,20 @@ void call_dodrc(RunContext& run) {
 void run_fit(RunContext& run) {
   run.controls.iprint = 2212;
 
-  // The initial curves: values only, at the measured volumes.  IDEVAL 3
-  // leaves the derivative arrays alone, and a rejection leaves ec0 as it was.
-  static std::array<double, kDatumCapacity * kParameterCount> scratch_fjacb;
-  static std::array<double, kDatumCapacity> scratch_fjacd;
-  std::int32_t istop = 0;
-  const std::int32_t n = run.data.n_data;
-  model::TitrationModel(run.model, run.curve_of)
-      .evaluate(n, kM, kParameterCount, kNq, n, kM, kParameterCount, run.parameters.values(),
-                run.data.vm.data(), run.parameters.flags(), run.data.ifixx.data(), kDatumCapacity,
-                3, run.data.ec0.data(), scratch_fjacb.data(), scratch_fjacd.data(), istop);
+  // The initial curves; a rejection leaves ec0 as it was.
+  evaluate_at_measured_volumes(run, run.data.ec0.data());
 
   run.controls.job = 20;
   call_dodrc(run);
 }
 
 void refit(RunContext& run) { call_dodrc(run); }
+
+bool data_changed_since_last_fit(const RunContext& run) {
+  const TitrationData& data = run.data;
+  return !std::equal(run.flags_of_last_fit.begin(), run.flags_of_last_fit.end(),
+                     data.datum_flag.begin(), data.datum_flag.begin() + data.n_data);
+}
 
 void fetch_fit_results(RunContext& run) {
   run.results.set_positions(

@@ -121,11 +121,16 @@ class FitResults {
 
 // Direct model call for ec0, then the first fit of a pass.  Both fits throw
 // odrpack::FitNotCarriedOut when the fit could not be carried out at all.
+// A fit that made no estimate (odrpack::made_no_estimate) leaves the work
+// arrays of a fit stopped at its start, with the model's values at the
+// starting values as its fitted values.
 void run_fit(RunContext& run);
 // Another fit from the current estimates and weights (ec0 is kept).
 void refit(RunContext& run);
 // Positions of the standard deviations, initial values and counts.
 void fetch_fit_results(RunContext& run);
+// Whether data have been skipped or taken back since the last fit or refit.
+bool data_changed_since_last_fit(const RunContext& run);
 
 inline constexpr const char* kRegressionReportName = "quorim.odr";
 

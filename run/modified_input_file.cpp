@@ -1,6 +1,7 @@
 // "TASKNAME.cin": the task input rebuilt from the current state of the run,
 // so that work can go on from the accepted estimates, flags and skips.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <sstream>
 #include <string>
@@ -21,8 +22,14 @@ using textio::format_text;
 std::string parameter_tag(int slot) { return "parameter " + format_integer(slot, 2); }
 
 // Value, fit flag and the comment start shared by every parameter record.
-std::string parameter_head(const model::ParameterTable& parameters, int slot) {
-  return format_exponent(parameters.value(slot), 12, 5) + format_integer(parameters.flag(slot), 2) +
+// An estimate that is not finite would make the file unreadable as a task
+// input: the value the fit started from stands in its place (after a refit
+// from such an estimate, the start of the fit before it).
+std::string parameter_head(const RunContext& run, int slot) {
+  const model::ParameterTable& parameters = run.parameters;
+  const double value = std::isfinite(parameters.value(slot)) ? parameters.value(slot)
+                                                             : run.last_finite_start[slot - 1];
+  return format_exponent(value, 12, 5) + format_integer(parameters.flag(slot), 2) +
          format_text("/ ", 4);
 }
 
@@ -99,7 +106,7 @@ void write_modified_input(const RunContext& run, std::ostringstream& out) {
     const std::string label = record.mv_label == nullptr ? parameters.name(record.slot).substr(6)
                               : ph                       ? record.ph_label
                                                          : record.mv_label;
-    out << parameter_head(parameters, record.slot) << label
+    out << parameter_head(run, record.slot) << label
         << format_text(parameter_tag(record.slot), ph ? record.ph_width : record.mv_width) << '\n';
   }
 
@@ -108,8 +115,8 @@ void write_modified_input(const RunContext& run, std::ostringstream& out) {
       << "number of given formation constants (<=9)" << '\n';
   for (int j = 1; j <= n_acid; ++j) {
     const int slot = model::slot::acid(j);
-    out << parameter_head(parameters, slot) << "log beta_" << format_integer(j, 1)
-        << " for the weak acid" << format_text("parameter ", 25) << format_integer(slot, 2) << '\n';
+    out << parameter_head(run, slot) << "log beta_" << format_integer(j, 1) << " for the weak acid"
+        << format_text("parameter ", 25) << format_integer(slot, 2) << '\n';
   }
 
   const std::int32_t n_curves = run.curves.n_curves;
@@ -118,7 +125,7 @@ void write_modified_input(const RunContext& run, std::ostringstream& out) {
         << "H:A ratio in the weighted material (or 0) for curve" << format_integer(c, 3) << '\n';
     for (const CurveParameterRecord& record : kCurveRecords) {
       const int slot = record.slot(c);
-      out << parameter_head(parameters, slot) << record.label << format_integer(c, 2)
+      out << parameter_head(run, slot) << record.label << format_integer(c, 2)
           << format_text("parameter ", record.width) << format_integer(slot, 2) << '\n';
     }
     write_data_in_input_order(run, c, out);

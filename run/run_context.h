@@ -2,8 +2,10 @@
 // receives by reference.  It lives for the whole process.
 #pragma once
 
+#include <array>
 #include <fstream>
 #include <memory>
+#include <vector>
 
 #include "model/model_state.h"
 #include "model/parameter_table.h"
@@ -34,6 +36,12 @@ struct RunContext {
   model::MeasurementMode mode = model::MeasurementMode::mv;
   FitControls controls;
   FitResults results{controls, data.n_data};
+  // The datum flags that the last fit or refit saw.
+  std::vector<char> flags_of_last_fit;
+  // Per slot the value the last fit started from, or where that was not
+  // finite the start of the fit before it: what the modified input writes
+  // for an estimate that is not finite.
+  std::array<double, model::kParameterCount> last_finite_start{};
 
   // The task input stays open from the reader until the first pass's p[H]
   // step, which reads the sample readings from where the reader stopped.

@@ -15,6 +15,7 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "program_runner.h"
 #include "window_close.h"
@@ -211,11 +212,13 @@ TEST(InteractiveRun, UnwritablePlotFileKeepsTheSkipsAndEndsWithStatusOne) {
     driver.join();
     EXPECT_EQ(run.exit_status, 1) << run.out << run.err;
     const auto lines = lines_of(run.out);
-    ASSERT_EQ(lines.size(), 7u) << run.out << run.err;
+    ASSERT_EQ(lines.size(), 8u) << run.out << run.err;
     EXPECT_TRUE(is_progress_line(lines[3], ": Creating plot ...")) << lines[3];
     EXPECT_EQ(lines[4], c.message);
-    EXPECT_TRUE(is_progress_line(lines[5], ": Writing the results ...")) << lines[5];
-    EXPECT_TRUE(is_progress_line(lines[6], ": Task has been finished.")) << lines[6];
+    // The skips were not refitted.
+    EXPECT_EQ(lines[5].rfind(" Warning: data skipped", 0), 0u) << lines[5];
+    EXPECT_TRUE(is_progress_line(lines[6], ": Writing the results ...")) << lines[6];
+    EXPECT_TRUE(is_progress_line(lines[7], ": Task has been finished.")) << lines[7];
     EXPECT_NE(dir.read("acetic_acid.res").find("),  3/  0 omitted data from start/end."),
               std::string::npos);
     for (const char* name : {"acetic_acid.crv", "acetic_acid.cin"}) {
@@ -355,6 +358,87 @@ TEST(InteractiveRun, DialogsChooseTheTaskAndTheFittedParametersAndTheRunRepeats)
       << res;
   EXPECT_NE(dir.read("phosphoric_acid.cin").find(" 1  / m(=ln(10)RT/(zF))"), std::string::npos);
   EXPECT_FALSE(dir.exists("phosphoric_acid.png"));
+}
+
+struct SkipSequence {
+  const char* what;
+  std::vector<std::string> commands;  // xdotool commands for the plot window
+  bool warned;
+  const char* curve_line_end;  // of curve 1 in the results
+};
+
+// Result files written with data skipped or taken back after the last fit
+// say that those data are not refitted; data as at the last fit say nothing.
+TEST(InteractiveRun, ResultsAfterSkipsWithoutCalculateCarryAWarning) {
+  if (!display_locked()) GTEST_SKIP() << "no X display (DISPLAY unset or unreachable)";
+  const std::string warning =
+      " Warning: data skipped or taken back after the last calculation are not refitted.";
+  const std::vector<SkipSequence> sequences = {
+      {"skipped, then save&Quit",
+       {"type --delay 20 -- -s3", "key Return", "type q"},
+       true,
+       "),  3/  0 omitted data from start/end."},
+      {"skipped and taken back",
+       {"type --delay 20 -- -s3", "key Return", "type --delay 20 -- +s3", "key Return", "type q"},
+       false,
+       "),  0/  0 omitted data from start/end."},
+      {"skipped and refitted",
+       {"type --delay 20 -- -s3", "key Return", "type c", "type q"},
+       false,
+       "),  3/  0 omitted data from start/end."},
+  };
+  for (const SkipSequence& sequence : sequences) {
+    SCOPED_TRACE(sequence.what);
+    TempDir dir;
+    fs::copy_file(fs::path(QUORIM_SOURCE_DIR) / "examples" / "hcl_naoh.tid",
+                  dir.path() / "hcl_naoh.tid");
+    std::thread driver([&sequence] {
+      focused_window(kPlotWindow);
+      for (const std::string& command : sequence.commands) xdotool(command);
+    });
+    const ProgramRun run = run_program("quorimc", {"hcl_naoh", ":"}, dir.path(), true);
+    driver.join();
+    ASSERT_EQ(run.exit_status, 0) << run.out << run.err;
+    const auto lines = lines_of(run.out);
+    ASSERT_EQ(lines.size(), sequence.warned ? 7u : 6u) << run.out;
+    EXPECT_TRUE(is_progress_line(lines[3], ": Creating plot ...")) << lines[3];
+    if (sequence.warned) {
+      EXPECT_EQ(lines[4], warning);
+    }
+    EXPECT_TRUE(is_progress_line(lines[lines.size() - 2], ": Writing the results ..."));
+    EXPECT_NE(dir.read("hcl_naoh.res").find(sequence.curve_line_end), std::string::npos)
+        << dir.read("hcl_naoh.res");
+  }
+}
+
+// A refit from estimates that are not finite starts from them: the modified
+// input still carries the finite values the first fit started from, and
+// reads back as a task input.
+TEST(InteractiveRun, ARefitFromNonFiniteEstimatesLeavesAModifiedInputThatReadsBack) {
+  if (!display_locked()) GTEST_SKIP() << "no X display (DISPLAY unset or unreachable)";
+  TempDir dir;
+  std::ifstream in(fs::path(QUORIM_SOURCE_DIR) / "examples" / "acetic_acid.tid");
+  std::string tid((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string th0 = "\n0.01 1 ";
+  ASSERT_NE(tid.find(th0), std::string::npos);
+  tid.replace(tid.find(th0), th0.size(), "\n1e-300 1");
+  dir.write("acetic_acid.tid", tid);
+  std::thread driver([] {
+    focused_window(kPlotWindow);
+    xdotool("type --delay 20 cq");
+  });
+  const ProgramRun run = run_program("quorimc", {"acetic_acid", ":"}, dir.path(), true);
+  driver.join();
+  ASSERT_EQ(run.exit_status, 0) << run.out << run.err;
+  const std::string res = dir.read("acetic_acid.res");
+  ASSERT_NE(res.find("      pKw           NaN"), std::string::npos) << res;
+  const std::string cin = dir.read("acetic_acid.cin");
+  EXPECT_EQ(cin.find("NaN"), std::string::npos) << cin;
+  EXPECT_NE(cin.find("\n 1.37800E+01 1  / pKw "), std::string::npos) << cin;
+  dir.write("again.tid", cin);
+  const ProgramRun again = run_program("quorimc", {"again", "-"}, dir.path());
+  EXPECT_EQ(again.exit_status, 0) << again.out;
+  EXPECT_EQ(again.out.find("Incorrect syntax"), std::string::npos) << again.out;
 }
 
 }  // namespace

@@ -192,8 +192,9 @@ TEST(Dodrc, FixedParametersKeepTheirValues) {
   EXPECT_EQ(fit.iwork[fit.iw().nppi - 1], 1);
 }
 
-void expect_no_result(const LineFit& fit, const std::array<double, 2>& start) {
-  EXPECT_EQ(fit.info, 50005);
+void expect_no_result(const LineFit& fit, const std::array<double, 2>& start,
+                      std::int32_t info = 50005, std::int32_t free_parameters = 2) {
+  EXPECT_EQ(fit.info, info);
   EXPECT_EQ(fit.beta, start);
   const WorkPositions w = fit.w();
   for (int i = 0; i < fit.n; ++i) {
@@ -206,7 +207,23 @@ void expect_no_result(const LineFit& fit, const std::array<double, 2>& start) {
   EXPECT_EQ(fit.work[w.beta0i - 1], start[0]);
   EXPECT_EQ(fit.work[w.beta0i], start[1]);
   EXPECT_EQ(fit.iwork[fit.iw().niteri - 1], 0);
-  EXPECT_EQ(fit.iwork[fit.iw().nppi - 1], 2);
+  EXPECT_EQ(fit.iwork[fit.iw().nppi - 1], free_parameters);
+}
+
+// A fit that the library refuses gets the arrays of a fit without a result,
+// not the wrapper's unfilled ones, and keeps its own code.
+TEST(Dodrc, ARefusedFitIsLaidOutAsOneStoppedAtItsStart) {
+  LineFit all_fixed;
+  all_fixed.beta = {0.5, 0.25};
+  all_fixed.ifixb = {0, 0};
+  all_fixed.fit();
+  expect_no_result(all_fixed, {0.5, 0.25}, 10010, 0);
+
+  LineFit one_datum;
+  one_datum.n = 1;
+  one_datum.beta = {0.5, 0.25};
+  one_datum.fit();
+  expect_no_result(one_datum, {0.5, 0.25}, 10010, 2);
 }
 
 using Hook = std::function<void(const double*, std::int32_t, std::int32_t&)>;

@@ -182,6 +182,38 @@ TEST(FitDriver, TheRejectedStartLeavesEc0AndTheFreedFlagsCountAllSlots) {
   EXPECT_EQ(freed.run().results.estimated_parameters(), 70);
 }
 
+// A refit that the library refuses (every parameter fixed now) stops at its
+// start, the estimates of the fit before it: counts 0, no volume errors, and
+// the fitted values are the model's at those estimates.
+TEST(FitDriver, ARefusedRefitReadsAsAFitStoppedAtTheEstimatesBeforeIt) {
+  FitTask task;
+  RunContext& run = task.run();
+  fit_and_fetch(run);
+  ASSERT_LT(run.controls.info, 10000);
+  const std::vector<double> first_estimates = estimates(run);
+  for (int k = 1; k <= 70; ++k) run.parameters.flag(k) = 0;
+  refit(run);
+  fetch_fit_results(run);
+  EXPECT_EQ(run.controls.info, 10010);
+  EXPECT_EQ(estimates(run), first_estimates);
+  EXPECT_EQ(run.results.iterations(), 0);
+  EXPECT_EQ(run.results.function_evaluations(), 0);
+  EXPECT_EQ(run.results.jacobian_evaluations(), 0);
+  EXPECT_EQ(run.results.estimated_parameters(), 0);
+  for (int k = 1; k <= 70; ++k) EXPECT_EQ(run.results.initial_value(k), first_estimates[k - 1]);
+
+  // The initial curve of a pass that starts from those estimates.
+  FitTask at_estimates;
+  for (int k = 1; k <= 70; ++k) at_estimates.run().parameters.value(k) = first_estimates[k - 1];
+  run_fit(at_estimates.run());
+  for (int i = 1; i <= run.data.n_data; ++i) {
+    EXPECT_EQ(run.results.delta(i), 0.0);
+    EXPECT_EQ(run.results.corrected_volume(i), run.data.vm[i - 1]);
+    EXPECT_EQ(run.results.fitted_value(i), at_estimates.run().data.ec0[i - 1]) << i;
+    EXPECT_EQ(run.results.epsilon(i), run.results.fitted_value(i) - run.data.em[i - 1]) << i;
+  }
+}
+
 TEST(FitDriver, AGoodFitAfterAStoppedOneInTheSameProcessGivesTheGoodFitsResults) {
   FitTask fresh;
   fit_and_fetch(fresh.run());
