@@ -11,7 +11,6 @@
 #include <random>
 
 namespace quorim::kit {
-namespace {
 
 // A new, empty file beside `path` whose name no one else holds, created with
 // the mode of any new file (0666 less the umask).  -1 when none can be made.
@@ -31,6 +30,8 @@ int create_temporary_beside(const std::string& path, std::string& temporary) {
   }
   return -1;
 }
+
+namespace {
 
 // Flushes the file to the disk; false when that fails.
 bool flush_to_disk(const std::string& path) {

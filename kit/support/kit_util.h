@@ -16,6 +16,10 @@ std::string normalised_keyword(std::string_view text);
 bool write_file_bytes(const std::string& path, std::string_view bytes);
 bool write_file_bytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
 
+// A new, empty file beside `path` under a name that no one else holds,
+// opened for writing; -1 when none can be made.
+int create_temporary_beside(const std::string& path, std::string& temporary);
+
 // Writes a file whole or not at all.  `write` fills a new temporary file in
 // the directory of `path`, whose name it receives; when it returns true the
 // file is flushed to disk and renamed over `path`.  On any failure the
