@@ -40,8 +40,8 @@ struct RunContext {
   std::unique_ptr<std::ifstream> task_input;
   std::unique_ptr<textio::FreeFormReader> task_reader;
   bool first_pass = true;
-  // A plot file found no free name: the run writes its result files and
-  // ends through its error path.
+  // A plot file or the kit's message file found no free name: the run
+  // writes its result files and ends through its error path.
   bool no_free_plot_file_name = false;
 };
 

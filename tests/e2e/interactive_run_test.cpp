@@ -194,6 +194,42 @@ TEST(InteractiveRun, NoFreePlotFileNameKeepsTheSkipsAndEndsWithStatusOne) {
   EXPECT_EQ(dir.read("acetic_acid_9999.png"), "taken");
 }
 
+// The same for the kit's message file: with every name of "quorim.log"
+// taken, the first warning (a colour that is none, settings line 3) says so
+// on the message stream, the warnings go to standard error, the session goes
+// on, and the result files keep the skips.
+TEST(InteractiveRun, NoFreeMessageFileNameKeepsTheSkipsAndEndsWithStatusOne) {
+  if (!display_locked()) GTEST_SKIP() << "no X display (DISPLAY unset or unreachable)";
+  TempDir dir;
+  write_acetic_acid(dir);
+  std::string cfg;
+  for (int n = 1; n <= 40; ++n) cfg += n == 3 ? "999 -1 -1 -1 / axis colour\n" : "/\n";
+  dir.write("quorim.cfg", cfg);
+  dir.write("quorim.log", "taken");
+  for (int n = 1; n <= 9999; ++n) dir.write("quorim_" + std::to_string(n) + ".log", "taken");
+  std::thread driver([] {
+    focused_window(kPlotWindow);
+    xdotool("type --delay 20 -- -s3");
+    xdotool("key Return");
+    xdotool("type q");
+  });
+  const ProgramRun run = run_program("quorimc", {"acetic_acid", "-x"}, dir.path(), true);
+  driver.join();
+  EXPECT_EQ(run.exit_status, 1) << run.out << run.err;
+  const auto lines = lines_of(run.out);
+  ASSERT_EQ(lines.size(), 7u) << run.out << run.err;
+  EXPECT_TRUE(is_progress_line(lines[3], ": Creating plot ...")) << lines[3];
+  EXPECT_EQ(lines[4], " More than 9999 file versions!");
+  EXPECT_TRUE(is_progress_line(lines[5], ": Writing the results ...")) << lines[5];
+  EXPECT_TRUE(is_progress_line(lines[6], ": Task has been finished.")) << lines[6];
+  EXPECT_NE(dir.read("acetic_acid.res").find("),  3/  0 omitted data from start/end."),
+            std::string::npos);
+  EXPECT_NE(run.err.find("Warning: setclr: colour 999 is not a colour"), std::string::npos)
+      << run.err;
+  EXPECT_EQ(dir.read("quorim.log"), "taken");
+  EXPECT_EQ(dir.read("quorim_9999.log"), "taken");
+}
+
 // The plot window's close box acts as save&Quit: the results are written and
 // the run ends as usual.
 TEST(InteractiveRun, ClosingThePlotWindowSavesTheResults) {
