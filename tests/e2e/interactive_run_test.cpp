@@ -165,69 +165,62 @@ TEST(InteractiveRun, DatumOfWeightHundredStaysSkipped) {
   }
 }
 
-// With every name of the PNG file taken the plot file cannot be written: the
-// run says so, still writes its result files with the skips, and ends with
-// exit status 1.
-TEST(InteractiveRun, NoFreePlotFileNameKeepsTheSkipsAndEndsWithStatusOne) {
+// A file that the kit numbers without a free name left: the PNG file chosen
+// in the plot window, or the kit's message file "quorim.log" at its first
+// warning (a colour that is none, settings line 3), whose warnings then go
+// to standard error while the session goes on.  The run says so, still
+// writes its result files with the skips, and ends with exit status 1.
+TEST(InteractiveRun, NoFreeFileNameKeepsTheSkipsAndEndsWithStatusOne) {
   if (!display_locked()) GTEST_SKIP() << "no X display (DISPLAY unset or unreachable)";
-  TempDir dir;
-  write_acetic_acid(dir);
-  dir.write("acetic_acid.png", "taken");
-  for (int n = 1; n <= 9999; ++n) dir.write("acetic_acid_" + std::to_string(n) + ".png", "taken");
-  std::thread driver([] {
-    focused_window(kPlotWindow);
-    xdotool("type --delay 20 -- -s3");
-    xdotool("key Return");
-    xdotool("type n");
-  });
-  const ProgramRun run = run_program("quorimc", {"acetic_acid", ":"}, dir.path(), true);
-  driver.join();
-  EXPECT_EQ(run.exit_status, 1) << run.out << run.err;
-  const auto lines = lines_of(run.out);
-  ASSERT_EQ(lines.size(), 7u) << run.out << run.err;
-  EXPECT_TRUE(is_progress_line(lines[3], ": Creating plot ...")) << lines[3];
-  EXPECT_EQ(lines[4], " More than 9999 file versions!");
-  EXPECT_TRUE(is_progress_line(lines[5], ": Writing the results ...")) << lines[5];
-  EXPECT_TRUE(is_progress_line(lines[6], ": Task has been finished.")) << lines[6];
-  EXPECT_NE(dir.read("acetic_acid.res").find("),  3/  0 omitted data from start/end."),
-            std::string::npos);
-  EXPECT_EQ(dir.read("acetic_acid_9999.png"), "taken");
-}
-
-// The same for the kit's message file: with every name of "quorim.log"
-// taken, the first warning (a colour that is none, settings line 3) says so
-// on the message stream, the warnings go to standard error, the session goes
-// on, and the result files keep the skips.
-TEST(InteractiveRun, NoFreeMessageFileNameKeepsTheSkipsAndEndsWithStatusOne) {
-  if (!display_locked()) GTEST_SKIP() << "no X display (DISPLAY unset or unreachable)";
-  TempDir dir;
-  write_acetic_acid(dir);
-  std::string cfg;
-  for (int n = 1; n <= 40; ++n) cfg += n == 3 ? "999 -1 -1 -1 / axis colour\n" : "/\n";
-  dir.write("quorim.cfg", cfg);
-  dir.write("quorim.log", "taken");
-  for (int n = 1; n <= 9999; ++n) dir.write("quorim_" + std::to_string(n) + ".log", "taken");
-  std::thread driver([] {
-    focused_window(kPlotWindow);
-    xdotool("type --delay 20 -- -s3");
-    xdotool("key Return");
-    xdotool("type q");
-  });
-  const ProgramRun run = run_program("quorimc", {"acetic_acid", "-x"}, dir.path(), true);
-  driver.join();
-  EXPECT_EQ(run.exit_status, 1) << run.out << run.err;
-  const auto lines = lines_of(run.out);
-  ASSERT_EQ(lines.size(), 7u) << run.out << run.err;
-  EXPECT_TRUE(is_progress_line(lines[3], ": Creating plot ...")) << lines[3];
-  EXPECT_EQ(lines[4], " More than 9999 file versions!");
-  EXPECT_TRUE(is_progress_line(lines[5], ": Writing the results ...")) << lines[5];
-  EXPECT_TRUE(is_progress_line(lines[6], ": Task has been finished.")) << lines[6];
-  EXPECT_NE(dir.read("acetic_acid.res").find("),  3/  0 omitted data from start/end."),
-            std::string::npos);
-  EXPECT_NE(run.err.find("Warning: setclr: colour 999 is not a colour"), std::string::npos)
-      << run.err;
-  EXPECT_EQ(dir.read("quorim.log"), "taken");
-  EXPECT_EQ(dir.read("quorim_9999.log"), "taken");
+  struct NoFreeNameCase {
+    const char* taken;   // its numbered versions are taken too
+    const char* line_3;  // of quorim.cfg; null for no settings file
+    const char* run_mode;
+    const char* last_key;  // after the skips: a plot file or save&Quit
+    const char* on_error;  // on standard error
+  };
+  for (const NoFreeNameCase& c : {
+           NoFreeNameCase{"acetic_acid.png", nullptr, ":", "n", ""},
+           NoFreeNameCase{"quorim.log", "999 -1 -1 -1 / axis colour", "-x", "q",
+                          "Warning: setclr: colour 999 is not a colour"},
+       }) {
+    SCOPED_TRACE(c.taken);
+    TempDir dir;
+    write_acetic_acid(dir);
+    if (c.line_3 != nullptr) {
+      std::string cfg;
+      for (int n = 1; n <= 40; ++n) cfg += n == 3 ? std::string(c.line_3) + "\n" : "/\n";
+      dir.write("quorim.cfg", cfg);
+    }
+    const std::string taken = c.taken;
+    const std::size_t dot = taken.rfind('.');
+    dir.write(taken, "taken");
+    for (int n = 1; n <= 9999; ++n) {
+      dir.write(taken.substr(0, dot) + "_" + std::to_string(n) + taken.substr(dot), "taken");
+    }
+    const std::string last_key = c.last_key;
+    std::thread driver([last_key] {
+      focused_window(kPlotWindow);
+      xdotool("type --delay 20 -- -s3");
+      xdotool("key Return");
+      xdotool("type " + last_key);
+    });
+    const ProgramRun run = run_program("quorimc", {"acetic_acid", c.run_mode}, dir.path(), true);
+    driver.join();
+    EXPECT_EQ(run.exit_status, 1) << run.out << run.err;
+    const auto lines = lines_of(run.out);
+    EXPECT_EQ(lines.size(), 7u) << run.out << run.err;
+    if (lines.size() != 7u) continue;
+    EXPECT_TRUE(is_progress_line(lines[3], ": Creating plot ...")) << lines[3];
+    EXPECT_EQ(lines[4], " More than 9999 file versions!");
+    EXPECT_TRUE(is_progress_line(lines[5], ": Writing the results ...")) << lines[5];
+    EXPECT_TRUE(is_progress_line(lines[6], ": Task has been finished.")) << lines[6];
+    EXPECT_NE(dir.read("acetic_acid.res").find("),  3/  0 omitted data from start/end."),
+              std::string::npos);
+    EXPECT_NE(run.err.find(c.on_error), std::string::npos) << run.err;
+    EXPECT_EQ(dir.read(taken), "taken");
+    EXPECT_EQ(dir.read(taken.substr(0, dot) + "_9999" + taken.substr(dot)), "taken");
+  }
 }
 
 // The plot window's close box acts as save&Quit: the results are written and
