@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <span>
 #include <stdexcept>
@@ -90,9 +91,13 @@ WorkPositions dwinf(std::int32_t n, std::int32_t m, std::int32_t np, std::int32_
                     std::int32_t ldwe, std::int32_t ld2we, bool isodr);
 IworkPositions diwinf(std::int32_t m, std::int32_t np, std::int32_t nq);
 
-// Connects a report unit to a file, created or rewritten from its start; the
-// library's error messages and reports for that unit are appended to it in
-// call order.  Returns false when the file cannot be opened.
+// Connects a report unit to a file open for writing, which the unit then
+// owns; the library's error messages and reports for that unit are appended
+// to it in call order.  Returns false (and closes the file) for unit 0 or
+// no file.
+bool connect_report_unit(std::int32_t unit, std::FILE* file);
+// The same for a file opened at `path`, created or rewritten from its start;
+// false when it cannot be opened.
 bool connect_report_unit(std::int32_t unit, const std::string& path);
 void disconnect_report_unit(std::int32_t unit);
 // False once a write to the unit's file has failed, or when the unit is not

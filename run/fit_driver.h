@@ -135,8 +135,10 @@ bool data_changed_since_last_fit(const RunContext& run);
 inline constexpr const char* kRegressionReportName = "quorim.odr";
 
 // Connects "quorim.odr" in the working directory as the library's report and
-// error channel when settings line 33 asks for it; when it cannot be created
-// the run goes on without a report and says so in one message line.
+// error channel when settings line 33 asks for it, as a new file that
+// replaces a link at the name; when it cannot be created (a directory or a
+// FIFO holds the name, say) the run goes on without a report and says so in
+// one message line.
 void open_regression_report(RunContext& run);
 // Disconnects it at the end of the run.
 void close_regression_report(RunContext& run);

@@ -91,6 +91,11 @@ void set_up_plot(RunContext& run, PlotSession& session, PlotScreen* screen) {
   }
   plot.errdev("FILE");
   plot.errfil("quorim.log");
+  // Where the kit would end the process, the result files come first.
+  plot.set_no_free_log_name_handler([&run](const std::string& message) {
+    run.messages.write({message});
+    run.no_free_plot_file_name = true;
+  });
 
   plot.disini();
   plot.erase();

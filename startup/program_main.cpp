@@ -8,6 +8,7 @@
 
 #include "kit/screen/dialogs.h"
 #include "kit/screen/screen.h"
+#include "kit/support/stream_file.h"
 #include "run/calibration_run.h"
 #include "run/task_files.h"
 #include "startup/interactive_windows.h"
@@ -60,8 +61,9 @@ class Program {
  public:
   explicit Program(ProgramKind kind)
       : kind_(kind),
-        messages_(kind == ProgramKind::windowed ? MessageStream::file("quorim.msg")
-                                                : MessageStream::console(stdout)) {}
+        messages_(kind == ProgramKind::windowed
+                      ? MessageStream::file(kit::create_stream_file("quorim.msg"))
+                      : MessageStream::console(stdout)) {}
 
   int run(int argc, const char* const* argv) {
     messages_.write({run::kVersionLine});

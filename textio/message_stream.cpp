@@ -35,8 +35,10 @@ std::string layout_message(std::initializer_list<MessageItem> items) {
 
 MessageStream MessageStream::console(std::FILE* out) { return MessageStream(out, false); }
 
+MessageStream MessageStream::file(std::FILE* owned) { return MessageStream(owned, true); }
+
 MessageStream MessageStream::file(const std::string& path) {
-  return MessageStream(std::fopen(path.c_str(), "w"), true);
+  return file(std::fopen(path.c_str(), "w"));
 }
 
 MessageStream::MessageStream(MessageStream&& other) noexcept

@@ -24,8 +24,10 @@ class MessageStream {
   // Messages go to an open stream that the MessageStream does not own (the
   // console's standard output).
   static MessageStream console(std::FILE* out);
-  // Messages go to a file, created or rewritten from its start; when it
-  // cannot be opened, the lines are dropped.
+  // Messages go to a file opened for writing, which the MessageStream owns
+  // and closes; with none, the lines are dropped.
+  static MessageStream file(std::FILE* owned);
+  // The same for a file opened at `path`, created or rewritten from its start.
   static MessageStream file(const std::string& path);
 
   MessageStream(MessageStream&& other) noexcept;

@@ -147,6 +147,9 @@ class Plot {
   const std::string& file_written() const { return file_written_; }
   const MessageLog& messages() const { return log_; }
   void set_fatal_handler(FatalHandler fail);
+  void set_no_free_log_name_handler(NoFreeNameHandler handler) {
+    log_.set_no_free_name_handler(std::move(handler));
+  }
   // A warning of a screen operation, written like the kit's own.
   void warning(std::string_view operation, const std::string& text) { warn(operation, text); }
 

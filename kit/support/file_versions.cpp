@@ -46,7 +46,7 @@ FatalHandler default_fatal_handler() {
 
 std::string free_file_name_or_fail(const std::string& path, const FatalHandler& fail) {
   if (auto name = free_file_name(path)) return *name;
-  fail("More than 9999 file versions!");
+  fail(kNoFreeFileNameMessage);
   std::abort();  // a fatal handler must not return
 }
 

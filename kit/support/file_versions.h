@@ -17,8 +17,10 @@ std::optional<std::string> free_file_name(const std::string& path);
 // itself).
 std::string numbered_file_name(const std::string& path, int n);
 
-// Called when no free name is left, with the text "More than 9999 file
-// versions!"; it must not return.  The default writes the text to standard
+inline constexpr const char* kNoFreeFileNameMessage = "More than 9999 file versions!";
+
+// Called when no free name is left, with kNoFreeFileNameMessage; it must not
+// return.  The default writes the text to standard
 // error and ends the process with status 1.
 using FatalHandler = std::function<void(const std::string& message)>;
 FatalHandler default_fatal_handler();

@@ -15,7 +15,6 @@
 #include "cleanup/removal_on_signal.h"
 
 namespace quorim::kit {
-namespace {
 
 // A new, empty file beside `path` whose name no one else holds, created with
 // the mode of any new file (0666 less the umask).  -1 when none can be made.
@@ -35,8 +34,6 @@ int create_temporary_beside(const std::string& path, std::string& temporary) {
   }
   return -1;
 }
-
-}  // namespace
 
 std::string normalised_keyword(std::string_view text) {
   std::string out(text);

@@ -17,6 +17,10 @@ std::string normalised_keyword(std::string_view text);
 bool write_file_bytes(int file, std::string_view bytes);
 bool write_file_bytes(int file, const std::vector<std::uint8_t>& bytes);
 
+// A new, empty file beside `path` under a name that no one else holds,
+// opened for writing; -1 when none can be made.
+int create_temporary_beside(const std::string& path, std::string& temporary);
+
 // Writes a file whole or not at all.  `write` fills a new temporary file in
 // the directory of `path` through `file`, a descriptor open for reading and
 // writing (it is closed afterwards); when it returns true the file is

@@ -1,5 +1,7 @@
 #include "kit/support/message_log.h"
 
+#include "kit/support/stream_file.h"
+
 namespace quorim::kit {
 
 MessageLog::MessageLog(FatalHandler fail) : fail_(std::move(fail)) {}
@@ -13,23 +15,30 @@ void MessageLog::to_file(const std::string& path) {
 
 void MessageLog::write(const std::string& line) {
   ++lines_;
-  if (to_file_) {
-    if (!file_ || opened_for_ != requested_path_) {
-      file_.reset();
-      const std::string path = free_file_name_or_fail(requested_path_, fail_);
-      file_.reset(std::fopen(path.c_str(), "w"));
-      if (file_) {
-        opened_for_ = requested_path_;
-        opened_path_ = path;
-      }
-    }
-    if (file_) {
-      std::fprintf(file_.get(), "%s\n", line.c_str());
-      std::fflush(file_.get());
-      return;
-    }
+  if (to_file_ && file_ready()) {
+    std::fprintf(file_.get(), "%s\n", line.c_str());
+    std::fflush(file_.get());
+    return;
   }
   std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+bool MessageLog::file_ready() {
+  if (file_ && opened_for_ == requested_path_) return true;
+  if (no_free_name_for_ == requested_path_) return false;
+  file_.reset();
+  const std::optional<std::string> path = free_file_name(requested_path_);
+  if (!path) {
+    if (!no_free_name_) free_file_name_or_fail(requested_path_, fail_);  // does not return
+    no_free_name_for_ = requested_path_;
+    no_free_name_(kNoFreeFileNameMessage);
+    return false;
+  }
+  file_.reset(create_stream_file(*path));
+  if (!file_) return false;
+  opened_for_ = requested_path_;
+  opened_path_ = *path;
+  return true;
 }
 
 }  // namespace quorim::kit

@@ -3,12 +3,18 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "kit/support/file_versions.h"
 
 namespace quorim::kit {
+
+// Told that no free name is left for the message file, with the text "More
+// than 9999 file versions!"; unlike a fatal handler it may return.
+using NoFreeNameHandler = std::function<void(const std::string& message)>;
 
 class MessageLog {
  public:
@@ -28,16 +34,26 @@ class MessageLog {
 
   const FatalHandler& fatal_handler() const { return fail_; }
   void set_fatal_handler(FatalHandler fail) { fail_ = std::move(fail); }
+  // Without this handler, no free name for the message file ends the process
+  // through the fatal handler.  With it, the handler is told once for that
+  // name, and the warnings go to standard error.
+  void set_no_free_name_handler(NoFreeNameHandler handler) { no_free_name_ = std::move(handler); }
 
  private:
   struct Closer {
     void operator()(std::FILE* file) const { std::fclose(file); }
   };
+  // The file for the requested name, opened at need; false when there is
+  // none.
+  bool file_ready();
+
   FatalHandler fail_;
+  NoFreeNameHandler no_free_name_;
   bool to_file_ = false;
   std::string requested_path_;
   std::string opened_for_;  // the requested name behind the open file
   std::string opened_path_;
+  std::optional<std::string> no_free_name_for_;  // every version taken
   std::unique_ptr<std::FILE, Closer> file_;
   int lines_ = 0;
 };

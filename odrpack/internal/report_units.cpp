@@ -1,5 +1,8 @@
 #include "odrpack/internal/report_units.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <map>
 
@@ -20,15 +23,30 @@ std::map<std::int32_t, ReportFile>& units() {
   return connected;
 }
 
+// A write cut by a full disk ends at a block boundary, where one more byte
+// needs a new block: when that byte can be added, the disk took everything.
+// The file is the library's own, in the fit's private folder.
+bool room_after(const std::string& path) {
+  const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool room = write(fd, "\n", 1) == 1;
+  return close(fd) == 0 && room;
+}
+
 }  // namespace
 
-bool connect_report_unit(std::int32_t unit, const std::string& path) {
-  if (unit == 0) return false;
+bool connect_report_unit(std::int32_t unit, std::FILE* file) {
+  if (unit == 0 || file == nullptr) {
+    if (file != nullptr) std::fclose(file);
+    return false;
+  }
   disconnect_report_unit(unit);
-  std::FILE* file = std::fopen(path.c_str(), "w");
-  if (file == nullptr) return false;
   units()[unit] = {file, true};
   return true;
+}
+
+bool connect_report_unit(std::int32_t unit, const std::string& path) {
+  return unit != 0 && connect_report_unit(unit, std::fopen(path.c_str(), "w"));
 }
 
 void disconnect_report_unit(std::int32_t unit) {
@@ -61,7 +79,7 @@ void append_to_report_unit(std::int32_t unit, const std::string& path) {
     }
   }
   std::fclose(in);
-  if (std::fflush(found->second.file) != 0) found->second.writable = false;
+  if (std::fflush(found->second.file) != 0 || !room_after(path)) found->second.writable = false;
 }
 
 }  // namespace detail

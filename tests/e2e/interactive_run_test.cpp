@@ -167,52 +167,65 @@ TEST(InteractiveRun, DatumOfWeightHundredStaysSkipped) {
   }
 }
 
-// A plot file that cannot be written, because every name of it is taken or
-// because the file-size limit stops it: the run says so, still writes its
-// result files with the skips, and ends with exit status 1.
-TEST(InteractiveRun, UnwritablePlotFileKeepsTheSkipsAndEndsWithStatusOne) {
+// A file that cannot be written: a plot file whose every name is taken or
+// that the file-size limit stops, or the kit's message file "quorim.log"
+// without a free name at its first warning (a colour that is none, settings
+// line 3), whose warnings then go to standard error while the session goes
+// on.  The run says so, still writes its result files with the skips, and
+// ends with exit status 1.
+TEST(InteractiveRun, UnwritableFileKeepsTheSkipsAndEndsWithStatusOne) {
   if (!display_locked()) GTEST_SKIP() << "no X display (DISPLAY unset or unreachable)";
   struct Case {
-    const char* what;
-    std::function<void(const TempDir&)> prepare;
-    long file_size_kib;
-    const char* key;
+    const char* taken;    // a file of the folder that must stay as it was
+    bool versions_taken;  // its numbered versions are taken too
+    const char* line_3;   // of quorim.cfg; null for no settings file
+    long file_size_kib;   // 0 for no limit
+    const char* run_mode;
+    const char* last_key;  // after the skips: a plot file or save&Quit
     const char* message;
-    const char* kept;  // a file of the folder that must stay as it was
+    const char* on_error;  // on standard error
   };
   const Case cases[] = {
-      {"every name of the PNG file taken",
-       [](const TempDir& dir) {
-         dir.write("acetic_acid.png", "taken");
-         for (int n = 1; n <= 9999; ++n) {
-           dir.write("acetic_acid_" + std::to_string(n) + ".png", "taken");
-         }
-       },
-       0, "n", " More than 9999 file versions!", "acetic_acid_9999.png"},
-      {"a PostScript file beyond the file-size limit",
-       [](const TempDir& dir) { dir.write("acetic_acid.ps", "taken"); }, 100, "s",
-       " Cannot write the file \"acetic_acid_1.ps\".", "acetic_acid.ps"},
+      {"acetic_acid.png", true, nullptr, 0, ":", "n", " More than 9999 file versions!", ""},
+      {"acetic_acid.ps", false, nullptr, 100, ":", "s",
+       " Cannot write the file \"acetic_acid_1.ps\".", ""},
+      {"quorim.log", true, "999 -1 -1 -1 / axis colour", 0, "-x", "q",
+       " More than 9999 file versions!", "Warning: setclr: colour 999 is not a colour"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+    SCOPED_TRACE(c.taken);
     TempDir dir;
     write_acetic_acid(dir);
-    c.prepare(dir);
-    const std::string key = c.key;
-    std::thread driver([&key] {
+    if (c.line_3 != nullptr) {
+      std::string cfg;
+      for (int n = 1; n <= 40; ++n) cfg += n == 3 ? std::string(c.line_3) + "\n" : "/\n";
+      dir.write("quorim.cfg", cfg);
+    }
+    const std::string taken = c.taken;
+    const std::size_t dot = taken.rfind('.');
+    const std::string last_version = taken.substr(0, dot) + "_9999" + taken.substr(dot);
+    dir.write(taken, "taken");
+    if (c.versions_taken) {
+      for (int n = 1; n <= 9999; ++n) {
+        dir.write(taken.substr(0, dot) + "_" + std::to_string(n) + taken.substr(dot), "taken");
+      }
+    }
+    const std::string last_key = c.last_key;
+    std::thread driver([last_key] {
       focused_window(kPlotWindow);
       xdotool("type --delay 20 -- -s3");
       xdotool("key Return");
-      xdotool("type " + key);
+      xdotool("type " + last_key);
     });
     RunOptions options;
     options.keep_display = true;
     options.file_size_kib = c.file_size_kib;
-    const ProgramRun run = run_program("quorimc", {"acetic_acid", ":"}, dir.path(), options);
+    const ProgramRun run = run_program("quorimc", {"acetic_acid", c.run_mode}, dir.path(), options);
     driver.join();
     EXPECT_EQ(run.exit_status, 1) << run.out << run.err;
     const auto lines = lines_of(run.out);
-    ASSERT_EQ(lines.size(), 8u) << run.out << run.err;
+    EXPECT_EQ(lines.size(), 8u) << run.out << run.err;
+    if (lines.size() != 8u) continue;
     EXPECT_TRUE(is_progress_line(lines[3], ": Creating plot ...")) << lines[3];
     EXPECT_EQ(lines[4], c.message);
     // The skips were not refitted.
@@ -224,7 +237,11 @@ TEST(InteractiveRun, UnwritablePlotFileKeepsTheSkipsAndEndsWithStatusOne) {
     for (const char* name : {"acetic_acid.crv", "acetic_acid.cin"}) {
       EXPECT_TRUE(dir.exists(name)) << name;
     }
-    EXPECT_EQ(dir.read(c.kept), "taken");
+    EXPECT_NE(run.err.find(c.on_error), std::string::npos) << run.err;
+    EXPECT_EQ(dir.read(taken), "taken");
+    if (c.versions_taken) {
+      EXPECT_EQ(dir.read(last_version), "taken");
+    }
   }
 }
 

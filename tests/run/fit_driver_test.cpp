@@ -3,13 +3,16 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -379,21 +382,44 @@ TEST_F(RegressionReport, WithoutLineThirtyThreeNothingIsWrittenAnywhere) {
   EXPECT_EQ(task.message_lines().size(), 2u);  // only the warning of the stopped refit
 }
 
+// Files of this process and its children cannot grow past a few kilobytes,
+// as on a full disk, while it lives.
+class FileSizeLimit {
+ public:
+  FileSizeLimit() {
+    getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit small = old_;
+    small.rlim_cur = 2000;
+    setrlimit(RLIMIT_FSIZE, &small);
+    old_action_ = std::signal(SIGXFSZ, SIG_IGN);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, old_action_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit old_{};
+  void (*old_action_)(int) = SIG_DFL;
+};
+
 TEST_F(RegressionReport, AReportThatCannotBeWrittenIsNamedAndSwitchedOff) {
   for (bool at_open : {true, false}) {
     SCOPED_TRACE(at_open ? "cannot be created" : "cannot be written");
     fs::remove_all("quorim.odr");
-    if (at_open) {
-      fs::create_directory("quorim.odr");
-    } else {
-      fs::create_symlink("/dev/full", "quorim.odr");
-    }
+    if (at_open) fs::create_directory("quorim.odr");
     FitTask task;
     RunContext& run = task.run();
     run.settings.write_regression_report = true;
     open_regression_report(run);
-    run_fit(run);
-    refit(run);
+    {
+      std::optional<FileSizeLimit> limit;
+      if (!at_open) limit.emplace();
+      run_fit(run);
+      refit(run);
+    }
     close_regression_report(run);
     EXPECT_THAT(task.message_lines(), ElementsAre(" Cannot write the file \"quorim.odr\"."));
     EXPECT_EQ(run.controls.lunerr, 0);
