@@ -3,9 +3,7 @@
 // at a result name is replaced, not written through, and the files keep the
 // modes they would have if written in place.
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -17,6 +15,7 @@
 #include <vector>
 
 #include "program_runner.h"
+#include "small_disk.h"
 
 namespace quorim::testing {
 namespace {
@@ -43,35 +42,7 @@ mode_t new_file_mode() {
   return 0666 & ~mask;
 }
 
-// A directory with a 64 KiB tmpfs mounted on it; needs root.
-class FullDiskTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
-    disk_ = dir_.path() / "disk";
-    fs::create_directory(disk_);
-    if (mount("tmpfs", disk_.c_str(), "tmpfs", 0, "size=64k") != 0) {
-      GTEST_SKIP() << "no tmpfs can be mounted here";
-    }
-    mounted_ = true;
-  }
-  void TearDown() override {
-    if (mounted_) umount(disk_.c_str());
-  }
-
-  // Fills the disk up to `free_kib` KiB left.
-  void fill_leaving(long free_kib) {
-    struct statvfs disk {};
-    ASSERT_EQ(statvfs(disk_.c_str(), &disk), 0);
-    const long available = static_cast<long>(disk.f_bavail * disk.f_frsize);
-    ASSERT_GT(available, free_kib * 1024);
-    TempDir::write_file(disk_ / "filler", std::string(available - free_kib * 1024, 'x'));
-  }
-
-  TempDir dir_;
-  fs::path disk_;
-  bool mounted_ = false;
-};
+using FullDiskTest = SmallDiskTest;
 
 // The curves file does not fit the disk, which takes the modified input and
 // the results: the earlier curves file stays byte for byte, and no
@@ -81,10 +52,10 @@ TEST_F(FullDiskTest, ACurvesFileThatDoesNotFitLeavesTheOldOne) {
   TempDir::write_file(disk_ / "t.tid", example_task());
   for (const char* name : {"t.cin", "t.res"}) TempDir::write_file(disk_ / name, "earlier\n");
   TempDir::write_file(disk_ / "t.crv", old_curves);
-  fill_leaving(12);
+  fill_leaving(12 * 1024);
 
   RunOptions options;
-  options.capture_dir = dir_.path();
+  options.capture_dir = beside();
   const ProgramRun run = run_program("quorimc", {"t", "-"}, disk_, options);
   EXPECT_EQ(run.exit_status, 1);
   const std::vector<std::string> lines = lines_of(run.out);

@@ -5,9 +5,7 @@
 // TMPDIR) is said to be so.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +19,7 @@
 #include <vector>
 
 #include "program_runner.h"
+#include "small_disk.h"
 
 namespace quorim::testing {
 namespace {
@@ -138,36 +137,8 @@ TEST(StreamFiles, MessageFileReplacesALinkAndIsDroppedForAFifo) {
   }
 }
 
-// A TMPDIR on a small tmpfs, filled up to a given room; needs root.
-class SmallTmpdirTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs as TMPDIR needs root";
-    tmpdir_ = holder_.path() / "tmp";
-    fs::create_directory(tmpdir_);
-    if (mount("tmpfs", tmpdir_.c_str(), "tmpfs", 0, "size=64k") != 0) {
-      GTEST_SKIP() << "no tmpfs can be mounted here";
-    }
-    mounted_ = true;
-  }
-  void TearDown() override {
-    if (mounted_) umount(tmpdir_.c_str());
-  }
-
-  // Leaves `room` bytes free, by a filler file.
-  void fill_leaving(long room) {
-    fs::remove(tmpdir_ / "filler");
-    struct statvfs disk {};
-    ASSERT_EQ(statvfs(tmpdir_.c_str(), &disk), 0);
-    const long available = static_cast<long>(disk.f_bavail * disk.f_frsize);
-    ASSERT_GE(available, room);
-    TempDir::write_file(tmpdir_ / "filler", std::string(available - room, 'x'));
-  }
-
-  TempDir holder_;
-  fs::path tmpdir_;
-  bool mounted_ = false;
-};
+// A TMPDIR on a small tmpfs, filled up to a given room.
+using SmallTmpdirTest = SmallDiskTest;
 
 // The library writes its report files in the fit's folder under TMPDIR and
 // drops silently what does not fit: an empty or a cut report gets the
@@ -183,13 +154,13 @@ TEST_F(SmallTmpdirTest, AReportThatCannotBeWrittenWholeIsSaidToBeSo) {
     if (c.room >= 0) {
       fill_leaving(c.room);
     } else {
-      fs::remove(tmpdir_ / "filler");
+      fs::remove(disk_ / "filler");
     }
     TempDir dir;
     dir.write("t.tid", task);
     dir.write("quorim.cfg", settings_with_report());
     RunOptions options;
-    options.environment = {{"TMPDIR", tmpdir_.string()}};
+    options.environment = {{"TMPDIR", disk_.string()}};
     const ProgramRun run = run_with_deadline("quorimc", {"t", "-"}, dir.path(), options);
     EXPECT_EQ(run.exit_status, 0) << "room " << c.room << "\n" << run.out << run.err;
     EXPECT_TRUE(dir.exists("t.res")) << "room " << c.room;
