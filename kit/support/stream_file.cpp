@@ -9,17 +9,6 @@
 #include "kit/support/kit_util.h"
 
 namespace quorim::kit {
-namespace {
-
-// The bits a new file gets from open(…, 0666).
-mode_t new_file_mode() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
-}
-
-}  // namespace
-
 std::FILE* create_stream_file(const std::string& path) {
   struct stat old {};
   const bool replaces = lstat(path.c_str(), &old) == 0;
@@ -31,8 +20,12 @@ std::FILE* create_stream_file(const std::string& path) {
   std::string temporary;
   const int fd = create_temporary_beside(path, temporary);
   if (fd < 0) return nullptr;
-  const mode_t mode = replaces_file ? old.st_mode & 0777 : new_file_mode();
-  if (fchmod(fd, mode) != 0 || std::rename(temporary.c_str(), path.c_str()) != 0) {
+  // Made with the mode of any new file (0666 less the umask), which it keeps
+  // unless it replaces a regular file.
+  struct stat made {};
+  if (fstat(fd, &made) != 0 ||
+      fchmod(fd, replaces_file ? old.st_mode & 0777 : made.st_mode & 0777) != 0 ||
+      std::rename(temporary.c_str(), path.c_str()) != 0) {
     std::remove(temporary.c_str());
     close(fd);
     return nullptr;
