@@ -98,8 +98,7 @@ RunOutcome run_task(RunContext& run, WindowPhases* windows) {
       write_progress_line(run.messages, ": Creating plot ...");
       windows->plot_and_command_loop(run);
     }
-    if (!write_result_files(run) || run.no_free_plot_file_name || run.plot_file_not_written)
-      return RunOutcome::failed;
+    if (!write_result_files(run) || run.kit_file_not_written) return RunOutcome::failed;
     run.first_pass = false;
     if (skips_parameter_dialog(mode) || !run.settings.repeat_run) return RunOutcome::finished;
     write_progress_line(run.messages, ": Task has been finished.");

@@ -10,6 +10,7 @@
 #include "model/datum_pool.h"
 #include "model/titration_model.h"
 #include "odrpack/odrpack.h"
+#include "run/result_file_io.h"
 #include "run/run_context.h"
 
 namespace quorim::run {
@@ -39,7 +40,7 @@ void warn_about(std::int32_t info, textio::MessageStream& messages) {
 }
 
 void report_cannot_be_written(RunContext& run) {
-  run.messages.write({"Cannot write the file \"", kRegressionReportName, "\"."});
+  report_unwritable(run, kRegressionReportName);
   odrpack::disconnect_report_unit(kReportUnit);
   run.controls.lunerr = 0;
   run.controls.lunrpt = 0;
@@ -156,7 +157,7 @@ void open_regression_report(RunContext& run) {
   run.controls.lunrpt = 0;
   if (!run.settings.write_regression_report) return;
   if (!odrpack::connect_report_unit(kReportUnit, kit::create_stream_file(kRegressionReportName))) {
-    run.messages.write({"Cannot write the file \"", kRegressionReportName, "\"."});
+    report_unwritable(run, kRegressionReportName);
     return;
   }
   run.controls.lunerr = kReportUnit;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "kit/support/file_versions.h"
+#include "run/result_file_io.h"
 #include "textio/text_field.h"
 
 namespace quorim::run {
@@ -94,7 +95,7 @@ void set_up_plot(RunContext& run, PlotSession& session, PlotScreen* screen) {
   // Where the kit would end the process, the result files come first.
   plot.set_no_free_log_name_handler([&run](const std::string& message) {
     run.messages.write({message});
-    run.no_free_plot_file_name = true;
+    run.kit_file_not_written = true;
   });
 
   plot.disini();
@@ -148,7 +149,7 @@ std::string draw_plot_file(RunContext& run, PlotSession& session, PlotScreen* sc
   if (!numbered) {
     // The kit would end the process here; the result files come first.
     run.messages.write({kNoFreePlotFileName});
-    run.no_free_plot_file_name = true;
+    run.kit_file_not_written = true;
     if (screen != nullptr) screen->close_window();
     return {};
   }
@@ -158,8 +159,8 @@ std::string draw_plot_file(RunContext& run, PlotSession& session, PlotScreen* sc
   if (screen != nullptr) screen->close_window();
   if (session.plot.file_written().empty()) {
     // The kit has logged it; the result files are still written.
-    run.messages.write({"Cannot write the file ", "\"" + *numbered + "\"."});
-    run.plot_file_not_written = true;
+    report_unwritable(run, *numbered);
+    run.kit_file_not_written = true;
   }
   return session.plot.file_written();
 }

@@ -10,9 +10,9 @@
 
 namespace quorim::run {
 
-// " Cannot write the file "task.res"."
-inline void report_unwritable(RunContext& run, const textio::TextField& name) {
-  const std::string quoted = std::string("\"").append(name.trimmed_string()).append("\".");
+// " Cannot write the file "task.res"." for any file of the run.
+inline void report_unwritable(RunContext& run, std::string_view name) {
+  const std::string quoted = std::string("\"").append(name).append("\".");
   run.messages.write({"Cannot write the file ", std::string_view(quoted)});
 }
 
@@ -23,7 +23,7 @@ inline void report_unwritable(RunContext& run, const textio::TextField& name) {
 inline bool write_result_file(RunContext& run, const textio::TextField& name,
                               std::string_view text) {
   if (kit::write_whole_text_file(name.trimmed_string(), text)) return true;
-  report_unwritable(run, name);
+  report_unwritable(run, name.trimmed_string());
   return false;
 }
 

@@ -48,11 +48,10 @@ struct RunContext {
   std::unique_ptr<std::ifstream> task_input;
   std::unique_ptr<textio::FreeFormReader> task_reader;
   bool first_pass = true;
-  // A plot file or the kit's message file found no free name: the run
-  // writes its result files and ends through its error path.
-  bool no_free_plot_file_name = false;
-  // The plot file could not be written: the same end.
-  bool plot_file_not_written = false;
+  // A plot file or the kit's message file could not be written (no free
+  // name, or a failed write): the run writes its result files and ends
+  // through its error path.
+  bool kit_file_not_written = false;
 };
 
 }  // namespace quorim::run
