@@ -38,12 +38,6 @@ struct Held {
 
 Held table;
 
-void kill_and_reap(pid_t child) {
-  kill(child, SIGKILL);
-  while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
-  }
-}
-
 void remove_held(SlotState kind) {
   for (Slot& slot : table.slots) {
     if (slot.state.load(std::memory_order_acquire) != kind) continue;
@@ -117,6 +111,12 @@ RemovedOnSignal::~RemovedOnSignal() {
 }
 
 void name_child(pid_t child) { table.child.store(child); }
+
+void kill_and_reap(pid_t child) {
+  kill(child, SIGKILL);
+  while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+  }
+}
 
 sigset_t ending_signals() {
   sigset_t set;

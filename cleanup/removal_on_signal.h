@@ -35,6 +35,9 @@ class RemovedOnSignal {
 // 0 for none.  At most one child is named at a time.
 void name_child(pid_t child);
 
+// Kills the child and waits for its end (async-signal-safe).
+void kill_and_reap(pid_t child);
+
 // The three signals.
 sigset_t ending_signals();
 

@@ -96,9 +96,6 @@ IworkPositions diwinf(std::int32_t m, std::int32_t np, std::int32_t nq);
 // to it in call order.  Returns false (and closes the file) for unit 0 or
 // no file.
 bool connect_report_unit(std::int32_t unit, std::FILE* file);
-// The same for a file opened at `path`, created or rewritten from its start;
-// false when it cannot be opened.
-bool connect_report_unit(std::int32_t unit, const std::string& path);
 void disconnect_report_unit(std::int32_t unit);
 // False once a write to the unit's file has failed, or when the unit is not
 // connected.

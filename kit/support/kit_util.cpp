@@ -35,6 +35,17 @@ int create_temporary_beside(const std::string& path, std::string& temporary) {
   return -1;
 }
 
+bool may_take_name(const std::string& path, std::optional<mode_t>& kept_mode) {
+  kept_mode.reset();
+  struct stat old {};
+  if (lstat(path.c_str(), &old) != 0) return errno == ENOENT;
+  if (S_ISLNK(old.st_mode)) return true;
+  // A regular file that could not be rewritten in place stays protected.
+  if (!S_ISREG(old.st_mode) || access(path.c_str(), W_OK) != 0) return false;
+  kept_mode = old.st_mode & 0777;
+  return true;
+}
+
 std::string normalised_keyword(std::string_view text) {
   std::string out(text);
   while (!out.empty() && out.back() == ' ') out.pop_back();
@@ -58,11 +69,8 @@ bool write_file_bytes(int file, const std::vector<std::uint8_t>& bytes) {
 }
 
 bool write_whole_file(const std::string& path, const std::function<bool(int file)>& write) {
-  struct stat old {};
-  const bool replaces = lstat(path.c_str(), &old) == 0;
-  if (replaces && !S_ISREG(old.st_mode) && !S_ISLNK(old.st_mode)) return false;
-  // A regular file that could not be rewritten in place stays protected.
-  if (replaces && S_ISREG(old.st_mode) && access(path.c_str(), W_OK) != 0) return false;
+  std::optional<mode_t> kept_mode;
+  if (!may_take_name(path, kept_mode)) return false;
 
   // The ending signals wait while the file is made and not yet held, so that
   // none finds it unknown to the handler (on this thread; the others of the
@@ -81,8 +89,7 @@ bool write_whole_file(const std::string& path, const std::function<bool(int file
   // before it takes the name.
   struct stat made {};
   bool ok = fstat(fd, &made) == 0;
-  const mode_t final_mode =
-      replaces && S_ISREG(old.st_mode) ? old.st_mode & 0777 : made.st_mode & 0777;
+  const mode_t final_mode = kept_mode.value_or(made.st_mode & 0777);
   ok = ok && fchmod(fd, 0600) == 0 && write(fd) && fsync(fd) == 0 && fchmod(fd, final_mode) == 0;
   ok = close(fd) == 0 && ok;
   ok = ok && std::rename(temporary.c_str(), path.c_str()) == 0;

@@ -1,8 +1,11 @@
 // Small helpers of the kit's own code: keyword arguments and whole files.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +23,13 @@ bool write_file_bytes(int file, const std::vector<std::uint8_t>& bytes);
 // A new, empty file beside `path` under a name that no one else holds,
 // opened for writing; -1 when none can be made.
 int create_temporary_beside(const std::string& path, std::string& temporary);
+
+// Whether a new file may take `path`'s name by a rename: nothing stands
+// there, a symbolic link (replaced, not followed), or a regular file that
+// this process may write, whose permission bits `kept_mode` then receives
+// (none otherwise).  A name held by anything else (a directory, a FIFO, a
+// device) is refused; nothing at the name is opened.
+bool may_take_name(const std::string& path, std::optional<mode_t>& kept_mode);
 
 // Writes a file whole or not at all.  `write` fills a new temporary file in
 // the directory of `path` through `file`, a descriptor open for reading and

@@ -14,16 +14,6 @@
 
 namespace quorim::odrpack::detail {
 
-namespace {
-
-void kill_and_reap(pid_t child) {
-  kill(child, SIGKILL);
-  while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
-  }
-}
-
-}  // namespace
-
 FitProcess::FitProcess() {
   const char* tmp = std::getenv("TMPDIR");
   std::string pattern =
@@ -52,7 +42,7 @@ FitProcess::~FitProcess() {
   if (!ready_) return;
   if (child_ > 0) {
     cleanup::name_child(0);
-    kill_and_reap(child_);
+    cleanup::kill_and_reap(child_);
   }
   unlink(errors_.c_str());
   unlink(report_.c_str());

@@ -45,10 +45,6 @@ bool connect_report_unit(std::int32_t unit, std::FILE* file) {
   return true;
 }
 
-bool connect_report_unit(std::int32_t unit, const std::string& path) {
-  return unit != 0 && connect_report_unit(unit, std::fopen(path.c_str(), "w"));
-}
-
 void disconnect_report_unit(std::int32_t unit) {
   auto found = units().find(unit);
   if (found == units().end()) return;

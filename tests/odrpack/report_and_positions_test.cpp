@@ -108,7 +108,7 @@ class ReportUnit : public ::testing::Test {
 TEST_F(ReportUnit, ReceivesTheErrorFileThenTheReportOfEveryCallInOrder) {
   const fs::path report = dir_ / "quorim.odr";
   std::ofstream(report) << "stale content\n";
-  ASSERT_TRUE(connect_report_unit(9, report.string()));
+  ASSERT_TRUE(connect_report_unit(9, std::fopen(report.c_str(), "w")));
   std::int32_t infos[3];
   const std::string console = console_output_of([&] {
     infos[0] = fit_decay(11.0, 9, 9);
@@ -145,7 +145,7 @@ TEST_F(ReportUnit, ReceivesTheErrorFileThenTheReportOfEveryCallInOrder) {
 
 TEST_F(ReportUnit, UnitZeroWritesNothingAnywhere) {
   const fs::path report = dir_ / "quorim.odr";
-  ASSERT_TRUE(connect_report_unit(9, report.string()));
+  ASSERT_TRUE(connect_report_unit(9, std::fopen(report.c_str(), "w")));
   const std::string console = console_output_of([] {
     EXPECT_LE(fit_decay(11.0, 0, 0), 3);
     EXPECT_EQ(fit_decay(11.0, 0, 0, -1.0), 50005);
@@ -158,9 +158,9 @@ TEST_F(ReportUnit, UnitZeroWritesNothingAnywhere) {
 }
 
 TEST_F(ReportUnit, AFailedWriteIsReportedAndStopsTheUnit) {
-  EXPECT_FALSE(connect_report_unit(9, (dir_ / "missing" / "quorim.odr").string()));
+  EXPECT_FALSE(connect_report_unit(9, std::fopen((dir_ / "missing" / "quorim.odr").c_str(), "w")));
   EXPECT_FALSE(report_unit_writable(9));
-  ASSERT_TRUE(connect_report_unit(9, "/dev/full"));
+  ASSERT_TRUE(connect_report_unit(9, std::fopen("/dev/full", "w")));
   EXPECT_TRUE(report_unit_writable(9));
   EXPECT_LE(fit_decay(11.0, 9, 9), 3);  // the fit itself is unharmed
   EXPECT_FALSE(report_unit_writable(9));
