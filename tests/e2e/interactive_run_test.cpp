@@ -29,7 +29,13 @@ namespace fs = std::filesystem;
 bool display_locked() {
   const char* display = std::getenv("DISPLAY");
   if (display == nullptr || *display == '\0') return false;
-  if (std::system("xdpyinfo >/dev/null 2>&1") != 0) return false;
+  // A busy server may refuse a client for a moment: ask again before skipping.
+  bool reachable = false;
+  for (int tries = 0; tries < 10 && !reachable; ++tries) {
+    if (tries > 0) std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    reachable = std::system("xdpyinfo >/dev/null 2>&1") == 0;
+  }
+  if (!reachable) return false;
   if (!std::getenv("QUORIM_X_LOCK_HELD")) {
     std::string name = std::string("/tmp/quorim-x-display") + display + ".lock";
     std::replace(name.begin() + 5, name.end(), ':', '-');
@@ -44,35 +50,19 @@ void xdotool(const std::string& arguments) {
   std::system(("timeout 60 xdotool " + arguments + " >/dev/null 2>&1").c_str());
 }
 
-std::string first_line_of(const std::string& command) {
-  std::string line;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[128];
-    if (std::fgets(buffer, sizeof buffer, pipe) != nullptr) line = buffer;
-    pclose(pipe);
-  }
-  while (!line.empty() && (line.back() == '\n' || line.back() == ' ')) line.pop_back();
-  return line;
-}
-
 constexpr const char* kPlotWindow = "use keyboard or mouse button";
 constexpr const char* kDialogTitle = "^Quorim v1.32a-20070323$";
 
-// The id of the first visible window whose title matches, once one is
-// mapped; the keyboard goes to it.
-std::string focused_window(const std::string& title) {
-  const std::string id =
-      first_line_of("timeout 60 xdotool search --sync --onlyvisible --name '" + title + "'");
-  if (!id.empty()) xdotool("windowfocus --sync " + id);
-  return id;
-}
-
 // The id of a visible window whose title matches and that is not `other`,
-// once one is mapped (an empty id after a minute); the keyboard goes to it.
-std::string new_focused_window(const std::string& title, const std::string& other) {
-  for (int tries = 0; tries < 600; ++tries) {
-    FILE* pipe =
-        popen(("xdotool search --onlyvisible --name '" + title + "' 2>/dev/null").c_str(), "r");
+// once one is mapped; empty after `seconds`.  xdotool's search ends with an
+// X error when a window is destroyed while it walks the tree, so it is asked
+// again until it answers.
+std::string find_window(const std::string& title, const std::string& other = "", int seconds = 60) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  do {
+    FILE* pipe = popen(
+        ("timeout 10 xdotool search --onlyvisible --name '" + title + "' 2>/dev/null").c_str(),
+        "r");
     char line[64];
     std::string found;
     while (pipe != nullptr && std::fgets(line, sizeof line, pipe) != nullptr) {
@@ -81,13 +71,17 @@ std::string new_focused_window(const std::string& title, const std::string& othe
       if (!id.empty() && id != other) found = id;
     }
     if (pipe != nullptr) pclose(pipe);
-    if (!found.empty()) {
-      xdotool("windowfocus --sync " + found);
-      return found;
-    }
+    if (!found.empty()) return found;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+  } while (std::chrono::steady_clock::now() < deadline);
   return "";
+}
+
+// As find_window, and the keyboard goes to the window found.
+std::string focused_window(const std::string& title, const std::string& other = "") {
+  const std::string id = find_window(title, other);
+  if (!id.empty()) xdotool("windowfocus --sync " + id);
+  return id;
 }
 
 // The example task with the weight of its last datum (the last of curve 3)
@@ -252,11 +246,7 @@ TEST(InteractiveRun, ClosingThePlotWindowSavesTheResults) {
   TempDir dir;
   write_acetic_acid(dir);
   bool sent = false;
-  std::thread driver([&sent] {
-    sent = request_window_close(
-        first_line_of(std::string("timeout 60 xdotool search --sync --onlyvisible --name '") +
-                      kPlotWindow + "'"));
-  });
+  std::thread driver([&sent] { sent = request_window_close(find_window(kPlotWindow)); });
   const ProgramRun run = run_program("quorimw", {"acetic_acid", ":"}, dir.path(), true);
   driver.join();
   ASSERT_TRUE(sent);
@@ -304,13 +294,12 @@ TEST(InteractiveRun, ReturnAfterAClickInTheParameterListIsOk) {
   std::thread driver([&plot_shown] {
     const std::string task_window = focused_window(kDialogTitle);
     xdotool("key Return");
-    const std::string dialog = new_focused_window(kDialogTitle, task_window);
+    const std::string dialog = focused_window(kDialogTitle, task_window);
     // The rows are laid out once the mapped window has its size.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     xdotool("mousemove --sync --window " + dialog + " 100 83 click 1");  // the E0 row
     xdotool("key Return");
-    const std::string plot = first_line_of(
-        std::string("timeout 20 xdotool search --sync --onlyvisible --name '") + kPlotWindow + "'");
+    const std::string plot = find_window(kPlotWindow, "", 20);
     plot_shown = !plot.empty();
     if (plot_shown) {
       xdotool("windowfocus --sync " + plot);
@@ -348,14 +337,14 @@ TEST(InteractiveRun, DialogsChooseTheTaskAndTheFittedParametersAndTheRunRepeats)
     // Parameter dialog: Down in the list twice to ln10RTzF (each selection
     // puts the focus back on OK), past the value field to the check box,
     // switch it on, and OK.
-    const std::string dialog = new_focused_window(kDialogTitle, task_window);
+    const std::string dialog = focused_window(kDialogTitle, task_window);
     xdotool("key --delay 20 Tab Tab Tab Down Tab Tab Tab Down");
     xdotool("key --delay 20 Tab Tab Tab Tab Tab space Return");
     // Plot window: save&Quit.
     focused_window(kPlotWindow);
     xdotool("type q");
     // The repeat shows the parameter dialog again: Quit ends the process.
-    new_focused_window(kDialogTitle, dialog);
+    focused_window(kDialogTitle, dialog);
     xdotool("key --delay 20 Tab Return");
   });
   const ProgramRun run = run_program("quorimc", {"phosphoric_acid"}, dir.path(), true);

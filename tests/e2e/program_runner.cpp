@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace quorim::testing {
@@ -68,7 +70,8 @@ ProgramRun run_program(const std::string& name, const std::vector<std::string>& 
 RunningProgram::RunningProgram(const std::string& name, const std::vector<std::string>& args,
                                const fs::path& dir, const RunOptions& options)
     : out_path_((options.capture_dir.empty() ? dir : options.capture_dir) / ".stdout"),
-      err_path_((options.capture_dir.empty() ? dir : options.capture_dir) / ".stderr") {
+      err_path_((options.capture_dir.empty() ? dir : options.capture_dir) / ".stderr"),
+      time_limit_seconds_(options.keep_display ? options.display_time_limit_seconds : 0) {
   const std::string binary = program_path(name).string();
   // Everything the child needs is made before the fork: a thread of this
   // process may hold the allocator's lock at that moment, so the child
@@ -113,15 +116,43 @@ RunningProgram::RunningProgram(const std::string& name, const std::vector<std::s
   }
 }
 
+namespace {
+
+// Waits for the child's end; true when it ended before the deadline.
+bool wait_until(pid_t pid, int& status, std::chrono::steady_clock::time_point deadline) {
+  while (std::chrono::steady_clock::now() < deadline) {
+    const pid_t ended = waitpid(pid, &status, WNOHANG);
+    if (ended == pid || (ended < 0 && errno != EINTR)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+}  // namespace
+
 ProgramRun RunningProgram::wait() {
   int status = 0;
-  while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  bool stopped = false, reaped = false;
+  if (time_limit_seconds_ > 0) {
+    const auto now = std::chrono::steady_clock::now();
+    reaped = wait_until(pid_, status, now + std::chrono::seconds(time_limit_seconds_));
+    if (!reaped) {
+      stopped = true;
+      kill(pid_, SIGTERM);
+      reaped = wait_until(pid_, status, std::chrono::steady_clock::now() + std::chrono::seconds(5));
+      if (!reaped) kill(pid_, SIGKILL);
+    }
+  }
+  while (!reaped && waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
   }
   ProgramRun run;
   run.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   run.end_signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   run.out = slurp(out_path_);
   run.err = slurp(err_path_);
+  if (stopped) {
+    run.err += "\n[stopped after " + std::to_string(time_limit_seconds_) + " s]\n";
+  }
   fs::remove(out_path_);
   fs::remove(err_path_);
   return run;

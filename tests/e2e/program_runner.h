@@ -21,6 +21,10 @@ std::filesystem::path program_path(const std::string& name);  // "quorimc" or "q
 
 struct RunOptions {
   bool keep_display = false;
+  // A program that keeps the display and has not ended after this many
+  // seconds is stopped (SIGTERM, then SIGKILL), so that a window test whose
+  // input went astray fails instead of hanging with the display's lock.
+  int display_time_limit_seconds = 120;
   // The limit of the program's address space in KiB, as `ulimit -v` sets it;
   // 0 for none.
   long address_space_kib = 0;
@@ -44,12 +48,14 @@ class RunningProgram {
   RunningProgram(const RunningProgram&) = delete;
   RunningProgram& operator=(const RunningProgram&) = delete;
   pid_t pid() const { return pid_; }
-  // Waits for its end.
+  // Waits for its end, or stops it at its time limit (said at the end of
+  // `err`).
   ProgramRun wait();
 
  private:
   std::filesystem::path out_path_, err_path_;
   pid_t pid_;
+  int time_limit_seconds_;  // 0 for none
 };
 
 // Starts the program as RunningProgram does and waits for its end.

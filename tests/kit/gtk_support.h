@@ -92,10 +92,14 @@ inline std::string click_at(ScreenPoint p, int button = 1) {
          std::to_string(button);
 }
 
-// Waits until a window of this exact title is mapped, then gives it the
-// keyboard focus.
+// Waits until a window of this exact title is mapped (for up to a minute),
+// then gives it the keyboard focus.  xdotool's search ends with an X error
+// when a window is destroyed while it walks the tree, so it is asked again
+// until it answers.
 inline std::string focus_window(const std::string& title) {
-  return "xdotool search --sync --onlyvisible --name '^" + title + "$' windowfocus --sync";
+  return "for i in $(seq 600); do w=$(xdotool search --onlyvisible --name '^" + title +
+         "$' 2>/dev/null | head -n 1); [ -n \"$w\" ] && exec xdotool windowfocus --sync \"$w\";"
+         " sleep 0.1; done; exit 1";
 }
 
 // The whole screen as a cairo image; null when the screenshot fails.
