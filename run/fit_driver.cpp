@@ -25,8 +25,8 @@ constexpr std::int32_t kNq = 1;
 
 // The fit did not converge, stopped, or converged on a problem that is not
 // full rank: one message line with the code and its meaning.  Questionable
-// derivatives alone (the thousands digit) are routine with forward
-// differences and pass without a word.
+// derivatives alone (the thousands digit, which only a check of the
+// derivatives sets) pass without a word.
 void warn_about(std::int32_t info, textio::MessageStream& messages) {
   const std::string meaning = std::string(" ").append(odrpack::describe_info(info)).append(").");
   if (info >= 10000) {
@@ -134,7 +134,7 @@ void run_fit(RunContext& run) {
   // The initial curves; a rejection leaves ec0 as it was.
   evaluate_at_measured_volumes(run, run.data.ec0.data());
 
-  run.controls.job = 20;
+  run.controls.job = kFitJob;
   call_dodrc(run);
 }
 

@@ -52,9 +52,17 @@ struct ZeroPagesAllocator {
 
 using WorkArray = std::vector<double, ZeroPagesAllocator<double>>;
 
+// JOB of every fit, digit by digit from the right: explicit orthogonal
+// distance regression; derivatives from the model routine, used without the
+// library's check (with a fixed slot ahead of the free ones, pKw in slot 1,
+// the fit after that check stops at its start and reports convergence);
+// covariance matrix and standard deviations at the solution; DELTA from zero;
+// no restart.
+inline constexpr std::int32_t kFitJob = 30;
+
 // The controls of DODRC that are not the task's shared records.
 struct FitControls {
-  std::int32_t job = 20;
+  std::int32_t job = kFitJob;
   std::int32_t ndigit = 14;
   double taufac = -1.0;
   double sstol = -1.0;
@@ -89,7 +97,7 @@ struct FitControls {
 class FitResults {
  public:
   FitResults(const FitControls& controls, const std::int32_t& n_data)
-      : work_(controls.work), iwork_(controls.iwork), n_(n_data) {}
+      : work_(controls.work), iwork_(controls.iwork), info_(controls.info), n_(n_data) {}
 
   // Datum i = 1..N.
   double delta(int i) const { return work_[i - 1]; }
@@ -97,8 +105,11 @@ class FitResults {
   double corrected_volume(int i) const { return work_[2 * n_ + i - 1]; }
   double fitted_value(int i) const { return work_[3 * n_ + i - 1]; }
 
-  // Valid after fetch_fit_results; parameter k = 1..70.
-  double standard_deviation(int k) const { return work_[work_pos_.sdi + k - 2]; }
+  // Valid after fetch_fit_results; parameter k = 1..70.  A fit that made no
+  // estimate has none (without data its positions would fall on others).
+  double standard_deviation(int k) const {
+    return odrpack::made_no_estimate(info_) ? 0.0 : work_[work_pos_.sdi + k - 2];
+  }
   double initial_value(int k) const { return work_[work_pos_.beta0i + k - 2]; }
   std::int32_t iterations() const { return iwork_[iwork_pos_.niteri - 1]; }
   std::int32_t function_evaluations() const { return iwork_[iwork_pos_.nfevi - 1]; }
@@ -114,6 +125,7 @@ class FitResults {
  private:
   const WorkArray& work_;
   const std::vector<std::int32_t>& iwork_;
+  const std::int32_t& info_;
   const std::int32_t& n_;
   odrpack::WorkPositions work_pos_{};
   odrpack::IworkPositions iwork_pos_{};

@@ -78,7 +78,11 @@ void write_parameter_line(const RunContext& run, int slot, std::ostream& out) {
 
   out << blanks(1) << format_text(p.name(slot), 8) << format_exponent(p.value(slot), 14, 6);
   if (p.flag(slot) != 0) {
-    out << format_exponent(run.results.standard_deviation(slot), 14, 6)
+    // In a problem that is not full rank, a standard deviation of 0 marks a
+    // parameter the library could not estimate, not one known exactly.
+    const double sd = run.results.standard_deviation(slot);
+    const bool undetermined = sd == 0.0 && run.results.rank_deficiency() > 0;
+    out << (undetermined ? asterisks(14) : format_exponent(sd, 14, 6))
         << format_exponent(run.results.initial_value(slot), 16, 6);
     if (th0) out << "  " << th0_base;
     if (junction) out << format_text("(Fitting is not recommended!)", 30);

@@ -17,14 +17,13 @@ std::string right_justified(std::string_view text, int w) {
   return field;
 }
 
-// NaN and infinities in a real field: "NaN"; "Inf" or, from 8 columns,
-// "Infinity"; a negative infinity carries its sign and needs one column more.
+// NaN and infinities in a real field: "NaN", "Inf" or "-Inf" with at least
+// one blank before it, so that a record of such fields still splits into its
+// fields; asterisks where the field has no room for that.
 std::string non_finite(double value, int w) {
-  if (w < 3) return stars(w);
-  if (std::isnan(value)) return right_justified("NaN", w);
-  if (!std::signbit(value)) return right_justified(w >= 8 ? "Infinity" : "Inf", w);
-  if (w == 3) return stars(w);
-  return right_justified(w >= 9 ? "-Infinity" : "-Inf", w);
+  const std::string_view text = std::isnan(value) ? "NaN" : std::signbit(value) ? "-Inf" : "Inf";
+  if (w <= static_cast<int>(text.size())) return stars(w);
+  return right_justified(text, w);
 }
 
 // Decimal digits of |value|, correctly rounded from its exact binary value,

@@ -1,6 +1,7 @@
 // Fixed-field output with the rules of Fortran edit descriptors as gfortran
 // writes them.  Every function returns exactly w characters; a value that does
-// not fit its field gives w asterisks.
+// not fit its field gives w asterisks.  A value that is not finite is written
+// "NaN", "Inf" or "-Inf" after at least one blank, never filling its field.
 #pragma once
 
 #include <cstdint>

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -79,8 +80,10 @@ std::vector<std::string> parameter_fields(const std::string& res, const std::str
 struct RefusedTask {
   const char* what;
   std::string task;
+  const char* warning;
   std::vector<const char*> free_parameters;  // with the task's values as estimates
   std::vector<const char*> task_values;
+  std::size_t data;
   int degrees_of_freedom;  // of the averages; 0 or less: asterisks
 };
 
@@ -94,22 +97,36 @@ std::string value_average_field(const std::string& res) {
   return res.substr(colon + 2, 13);
 }
 
-// Every parameter fixed, or three free parameters for two data: the library
-// refuses the fit, which then reads as one stopped at its start.  Fixing
-// everything evaluates the curves at the task's values.
+// Every parameter fixed, three free parameters for two data, or no data at
+// all: the library refuses the fit, which then reads as one stopped at its
+// start, without standard deviations.  Fixing everything evaluates the curves
+// at the task's values.
 TEST(FitOutcomes, ARefusedFitReadsAsAFitStoppedAtItsStart) {
   const std::string hcl = example("hcl_naoh.tid");
+  const char* const too_few = "\n Warning: the fit stopped (INFO = 10010: NP < 1 or NP > N).\n";
   const std::vector<RefusedTask> cases = {
       {"every parameter fixed",
        edited(hcl, {{3, "13.78 0"}, {4, "400 0"}, {6, "0 0"}, {15, "0.01 0"}}),
+       too_few,
        {},
        {},
+       101,
        101},
       {"two data, three free parameters",
        edited(hcl, {{6, "0 0"}}, 19),
+       too_few,
        {"pKw", "+TH0_c1"},
        {"1.378000E+01", "1.000000E-02"},
+       2,
        -1},
+      // Without data the values read as pH readings, hence "Id".
+      {"no data",
+       edited(hcl, {}, 17),
+       "\n Warning: the fit stopped (INFO = 11010: N < 1; NP < 1 or NP > N).\n",
+       {"pKw", "Id", "+TH0_c1"},
+       {"1.378000E+01", "4.000000E+02", "1.000000E-02"},
+       0,
+       -3},
   };
   for (const RefusedTask& c : cases) {
     SCOPED_TRACE(c.what);
@@ -117,9 +134,7 @@ TEST(FitOutcomes, ARefusedFitReadsAsAFitStoppedAtItsStart) {
     dir.write("t.tid", c.task);
     const ProgramRun run = run_program("quorimc", {"t", "-"}, dir.path());
     ASSERT_EQ(run.exit_status, 0) << run.out << run.err;
-    EXPECT_NE(run.out.find("\n Warning: the fit stopped (INFO = 10010: NP < 1 or NP > N).\n"),
-              std::string::npos)
-        << run.out;
+    EXPECT_NE(run.out.find(c.warning), std::string::npos) << run.out;
 
     const std::string res = dir.read("t.res");
     EXPECT_EQ(count_in_results(res, "Number of iterations:"), 0) << res;
@@ -132,7 +147,7 @@ TEST(FitOutcomes, ARefusedFitReadsAsAFitStoppedAtItsStart) {
     }
 
     const std::vector<CurveRecord> records = curve_records(dir.read("t.crv"));
-    ASSERT_FALSE(records.empty());
+    ASSERT_EQ(records.size(), c.data);
     double sum = 0.0;
     for (const CurveRecord& r : records) {
       EXPECT_EQ(r.vc, r.vm);
@@ -190,6 +205,116 @@ TEST(FitOutcomes, EstimatesThatAreNotFiniteLeaveAModifiedInputThatReadsBack) {
     EXPECT_EQ(again.out.find("Incorrect syntax"), std::string::npos) << again.out;
     EXPECT_TRUE(dir.exists("again.res"));
   }
+}
+
+// A calibration of the electrode in the acid region alone: 25 cm3 of HCl
+// titrated with 0.1 M NaOH to just before the equivalence point, pKw fixed
+// (it is not seen there), read as E = a + b lg[H+] plus normal noise of
+// `noise` (mV or pH units, as the readings).
+struct Calibration {
+  const char* what;
+  const char* intercept_name;  // of a in the results
+  const char* slope_name;      // of b
+  double a, b;                 // the electrode the data were made from
+  double a_start, b_start;
+  double acid;  // +TH0 the data were made from; the task says 0.01
+  bool acid_free;
+  double noise;
+};
+
+std::string acid_region_task(const Calibration& c) {
+  const double kw = std::pow(10.0, -13.78);
+  std::mt19937 bits(20261216);
+  const auto uniform = [&bits] { return (static_cast<double>(bits()) + 0.5) / 4294967296.0; };
+  std::ostringstream task;
+  task << c.noise << " / uncertainty of the readings\n0.002 0.0005\n13.78 0 / pKw\n"
+       << c.a_start << " 1\n"
+       << c.b_start << " 1\n0 0\n0 0\n0.1 0\n0 0\n9.57 0\n15.6 0\n0\n0\n25 0\n0.01 "
+       << (c.acid_free ? 1 : 0) << "\n0 0\n0 0\n";
+  for (int i = 0; i < 25; ++i) {
+    const double v = 0.1 * i;
+    const double th = (c.acid * 25.0 - 0.1 * v) / (25.0 + v);
+    const double h = (th + std::sqrt(th * th + 4.0 * kw)) / 2.0;
+    const double gauss = std::sqrt(-2.0 * std::log(uniform())) * std::cos(2.0 * M_PI * uniform());
+    char line[64];
+    std::snprintf(line, sizeof line, "%.3f %.4f 1\n", v,
+                  c.a + c.b * std::log10(h) + c.noise * gauss);
+    task << line;
+  }
+  return task.str();
+}
+
+// With pKw fixed ahead of the free parameters the fit still leaves its start
+// and ends near the electrode the data were made from, its residuals at the
+// level of the noise.
+TEST(FitOutcomes, AnAcidRegionCalibrationWithPKwFixedMovesFromItsStart) {
+  const Calibration cases[] = {
+      {"E0 and slope", "E0", "ln10RTzF", 402.5, 58.7, 400.0, 59.16, 0.01, false, 0.1},
+      {"E0, slope and acid", "E0", "ln10RTzF", 402.5, 58.7, 400.0, 59.16, 0.01008, true, 0.1},
+      {"pH readings", "Id", "m", 0.05, -0.985, 0.0, -1.0, 0.01, false, 0.005},
+  };
+  for (const Calibration& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    dir.write("t.tid", acid_region_task(c));
+    const ProgramRun run = run_program("quorimc", {"t", "-"}, dir.path());
+    ASSERT_EQ(run.exit_status, 0) << run.out << run.err;
+    EXPECT_EQ(run.out.find("Warning"), std::string::npos) << run.out;
+
+    const std::string res = dir.read("t.res");
+    EXPECT_GT(count_in_results(res, "Number of iterations:"), 1) << res;
+    const std::pair<const char*, double> truths[] = {
+        {c.intercept_name, c.a}, {c.slope_name, c.b}, {"+TH0_c1", c.acid}};
+    for (const auto& [name, truth] : truths) {
+      if (std::string(name) == "+TH0_c1" && !c.acid_free) continue;
+      const std::vector<std::string> fields = parameter_fields(res, name);
+      ASSERT_EQ(fields.size(), 3u) << name << "\n" << res;
+      const double estimate = std::atof(fields[0].c_str());
+      const double sd = std::atof(fields[1].c_str());
+      EXPECT_GT(sd, 0.0) << name;
+      EXPECT_LT(std::abs(estimate - truth), 4.0 * sd) << name << "\n" << res;
+    }
+    EXPECT_LT(std::atof(value_average_field(res).c_str()), 2.0 * c.noise) << res;
+  }
+}
+
+// Fitting a carbonate constant without carbonate: the library cannot estimate
+// it and leaves its deviation at 0, which must not read as an exact value.
+TEST(FitOutcomes, AParameterTheDataCannotDetermineHasNoDeviation) {
+  TempDir dir;
+  dir.write("t.tid", edited(example("hcl_naoh.tid"), {{10, "9.57 1"}}));
+  const ProgramRun run = run_program("quorimc", {"t", "-"}, dir.path());
+  ASSERT_EQ(run.exit_status, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("not full rank"), std::string::npos) << run.out;
+  const std::string res = dir.read("t.res");
+  EXPECT_EQ(count_in_results(res, "Rank deficiency:"), 1) << res;
+  EXPECT_NE(res.find("\n lgB1_CO3  9.570000E+00" + std::string(14, '*') + "    9.570000E+00\n"),
+            std::string::npos)
+      << res;
+  // The parameters the data do determine keep their deviations.
+  EXPECT_GT(std::atof(parameter_fields(res, "pKw").at(1).c_str()), 0.0) << res;
+}
+
+// pKw 400 fixed makes Kw 0: past the equivalence point [H+] is 0, its p[H]
+// infinite and the potentials not numbers.  Every record keeps its fields.
+TEST(FitOutcomes, ValuesThatAreNotFiniteKeepEveryCurveRecordInItsFields) {
+  TempDir dir;
+  dir.write("t.tid", edited(example("hcl_naoh.tid"),
+                            {{3, "400 0"}, {4, "400 0"}, {6, "0 0"}, {15, "0.01 0"}}));
+  const ProgramRun run = run_program("quorimc", {"t", "-"}, dir.path());
+  ASSERT_EQ(run.exit_status, 0) << run.out << run.err;
+  const std::string crv = dir.read("t.crv");
+  EXPECT_NE(crv.find(" Inf "), std::string::npos) << crv;
+  int data_records = 0;
+  for (const std::string& line : lines_of(crv)) {
+    if (line.find("Curve") != std::string::npos || line.find("Vm") != std::string::npos) continue;
+    std::istringstream fields(line);
+    int count = 0;
+    for (std::string field; fields >> field;) ++count;
+    EXPECT_EQ(count, 11) << line;
+    ++data_records;
+  }
+  EXPECT_EQ(data_records, 101);
 }
 
 }  // namespace

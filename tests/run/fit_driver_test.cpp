@@ -126,20 +126,16 @@ TEST(FitDriver, AFitThatDoesNotConvergeOrStopsIsReportedAndItsResultsStand) {
        50005,
        {" Warning: the fit stopped (INFO = 50005:",
         "  the model rejected a parameter vector the library needed)."}},
+      // Every slot freed: the unlisted ones are not determined by the data.
       {"negative first fit flag",
        [](RunContext& r) { r.parameters.flag(1) = -1; },
-       50005,
-       {" Warning: the fit stopped (INFO = 50005:",
-        "  the model rejected a parameter vector the library needed)."}},
-      {"derivatives wrong",
-       [](RunContext& r) { r.model.fd_step = 1e-12; },
-       40100,
-       {" Warning: the fit stopped (INFO = 40100: error in derivatives)."}},
-      {"400 iterations",
-       [](RunContext& r) { r.model.fd_step = 1e-2; },
-       1004,
-       {" Warning: the fit did not converge (INFO = 1004:",
-        "  derivatives possibly not correct; iteration limit reached)."}},
+       11,
+       {" Warning: the fit converged on a problem that is not full rank (INFO = 11:",
+        "  problem is not full rank at solution; sum of squares convergence)."}},
+      {"iteration limit",
+       [](RunContext& r) { r.controls.maxit = 3; },
+       4,
+       {" Warning: the fit did not converge (INFO = 4: iteration limit reached)."}},
   };
   for (const Ending& e : endings) {
     SCOPED_TRACE(e.what);
@@ -155,7 +151,9 @@ TEST(FitDriver, AFitThatDoesNotConvergeOrStopsIsReportedAndItsResultsStand) {
       EXPECT_EQ(estimates(run), start);
       EXPECT_EQ(run.results.iterations(), 0);
     } else {
-      EXPECT_EQ(run.results.iterations(), 400);
+      if (e.info % 10 == 4) {
+        EXPECT_EQ(run.results.iterations(), run.controls.maxit);
+      }
       EXPECT_NE(estimates(run), start);
     }
     for (int i = 1; i <= run.data.n_data; ++i) {

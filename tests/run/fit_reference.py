@@ -181,7 +181,7 @@ def main(task_path, out_path):
     beta, sd, _, details = __odrpack.odr(
         model.values, beta0, y, x, we=we, wd=wd,
         fjacb=lambda b, x: model.parameter_derivatives(b, x, ifixb),
-        fjacd=model.volume_derivatives, ifixx=ifixx, ifixb=ifixb, job=20, iprint=0,
+        fjacd=model.volume_derivatives, ifixx=ifixx, ifixb=ifixb, job=30, iprint=0,
         errfile=errfile, ndigit=14, taufac=-1.0, sstol=-1.0, partol=-1.0, maxit=400,
         stpb=stpb, stpd=stpd, sclb=stpb, scld=stpd, full_output=1)
     with open(out_path, 'w') as out:

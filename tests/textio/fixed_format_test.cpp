@@ -57,17 +57,15 @@ TEST(FixedFormat, FixedPoint) {
       {9.99996, 6, 4, "******"},
       // Non-finite values.
       {kNaN, 10, 4, "       NaN"},
-      {kNaN, 3, 1, "NaN"},
-      {kNaN, 2, 1, "**"},
-      {kInf, 10, 4, "  Infinity"},
-      {kInf, 8, 4, "Infinity"},
-      {kInf, 7, 4, "    Inf"},
-      {kInf, 3, 1, "Inf"},
-      {-kInf, 10, 4, " -Infinity"},
-      {-kInf, 9, 4, "-Infinity"},
-      {-kInf, 8, 4, "    -Inf"},
-      {-kInf, 4, 1, "-Inf"},
-      {-kInf, 3, 1, "***"},
+      {kNaN, 4, 1, " NaN"},
+      {kNaN, 3, 1, "***"},
+      {kInf, 10, 4, "       Inf"},
+      {kInf, 8, 4, "     Inf"},
+      {kInf, 4, 1, " Inf"},
+      {kInf, 3, 1, "***"},
+      {-kInf, 10, 4, "      -Inf"},
+      {-kInf, 5, 1, " -Inf"},
+      {-kInf, 4, 1, "****"},
   };
   for (const RealCase& test : cases) {
     SCOPED_TRACE(testing::Message() << test.value << " F" << test.w << "." << test.d);
@@ -96,8 +94,8 @@ TEST(FixedFormat, Exponent) {
       {-5.0, 11, 5, "***********"},
       {123.456, 9, 0, "   1.E+02"},
       {kNaN, 13, 5, "          NaN"},
-      {kInf, 13, 5, "     Infinity"},
-      {-kInf, 13, 5, "    -Infinity"},
+      {kInf, 13, 5, "          Inf"},
+      {-kInf, 13, 5, "         -Inf"},
   };
   for (const RealCase& test : cases) {
     SCOPED_TRACE(testing::Message() << test.value << " E" << test.w << "." << test.d);
