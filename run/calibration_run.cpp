@@ -3,7 +3,7 @@
 #include <fstream>
 #include <memory>
 #include <new>
-#include <sstream>
+#include <optional>
 #include <string>
 
 #include "odrpack/odrpack.h"
@@ -58,9 +58,7 @@ bool write_result_files(RunContext& run) {
         {"Warning: data skipped or taken back after the last calculation are not refitted."});
   }
   fetch_fit_results(run);
-  std::ostringstream modified_input;
-  write_modified_input(run, modified_input);
-  if (!write_ph_values(run, modified_input)) return false;
+  if (!ph_values_step(run)) return false;
   write_progress_line(run.messages, ": Writing the results ...");
   return write_results(run) && write_curves(run);
 }
@@ -106,6 +104,14 @@ RunOutcome run_task(RunContext& run, WindowPhases* windows) {
 }
 
 }  // namespace
+
+bool ph_values_step(RunContext& run) {
+  const std::optional<SampleReadings> samples = read_sample_readings(run);
+  const bool ph_values_written = !samples || write_ph_values(run, *samples);
+  const bool modified_input_written = write_modified_input(run, samples);
+  const bool readings_complete = !samples || samples->complete;
+  return ph_values_written && modified_input_written && readings_complete;
+}
 
 void write_progress_line(textio::MessageStream& messages, const char* text) {
   const std::string stamp = textio::time_stamp_now();

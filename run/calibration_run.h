@@ -21,6 +21,15 @@ enum class RunOutcome {
 RunOutcome calibration_run(const TaskFiles& files, const WindowGeometry& geometry,
                            textio::MessageStream& messages, WindowPhases* windows);
 
+struct RunContext;
+
+// The p[H] step of a pass, after the fit: reads the sample readings (first
+// pass only), writes "TASKNAME.phv" when there are readings to convert, then
+// "TASKNAME.cin".  False after a faulty reading, whose message line is
+// written and before which both files hold the readings, or when a file
+// cannot be written (message line written).
+bool ph_values_step(RunContext& run);
+
 // Writes " at <time stamp><text>".
 void write_progress_line(textio::MessageStream& messages, const char* text);
 

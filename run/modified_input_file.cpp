@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "model/parameter_table.h"
+#include "run/result_file_io.h"
 #include "run/result_files.h"
+#include "run/task_input.h"
 #include "textio/fixed_format.h"
 
 namespace quorim::run {
@@ -90,9 +93,8 @@ void write_data_in_input_order(const RunContext& run, int c, std::ostream& out) 
   }
 }
 
-}  // namespace
-
-void write_modified_input(const RunContext& run, std::ostringstream& out) {
+// Records 1 to 6: uncertainties, parameters, and the curves with their data.
+void write_task_records(const RunContext& run, std::ostream& out) {
   const bool ph = run.mode == model::MeasurementMode::ph;
   const TitrationData& data = run.data;
   const model::ParameterTable& parameters = run.parameters;
@@ -131,6 +133,23 @@ void write_modified_input(const RunContext& run, std::ostringstream& out) {
     write_data_in_input_order(run, c, out);
     if (c < n_curves) out << "-1.0 /" << '\n';
   }
+}
+
+// The data terminator that announces the readings, then one record each.
+void write_sample_reading_records(const SampleReadings& samples, std::ostream& out) {
+  out << format_text("-1000.0 /", 9) << '\n';
+  for (const SampleReading& reading : samples.readings) {
+    out << format_exponent(reading.volume, 11, 5) << format_exponent(reading.value, 13, 5) << '\n';
+  }
+}
+
+}  // namespace
+
+bool write_modified_input(RunContext& run, const std::optional<SampleReadings>& samples) {
+  std::ostringstream out;
+  write_task_records(run, out);
+  if (samples) write_sample_reading_records(*samples, out);
+  return write_result_file(run, run.files.modified_input_name, out.str());
 }
 
 }  // namespace quorim::run

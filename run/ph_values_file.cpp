@@ -1,5 +1,5 @@
-// The sample readings after the curves: each is copied into the modified
-// input and converted into p[H] and a corrected value in "TASKNAME.phv".
+// "TASKNAME.phv": the sample readings converted into p[H] and a corrected
+// value with the fitted electrode constants.
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -10,6 +10,7 @@
 #include "model/ph_from_potential.h"
 #include "run/result_file_io.h"
 #include "run/result_files.h"
+#include "run/task_input.h"
 #include "textio/fixed_format.h"
 
 namespace quorim::run {
@@ -42,16 +43,6 @@ std::optional<double> interpolate_on_blank_curve(const RunContext& run, double e
   return std::nullopt;
 }
 
-bool converts_sample_readings(const RunContext& run) {
-  return run.first_pass && run.task_reader != nullptr && run.data.terminator_value < -999.0 &&
-         run.curves.blank_first >= 1 && run.curves.blank_last >= 1;
-}
-
-void close_task_input(RunContext& run) {
-  run.task_reader.reset();
-  run.task_input.reset();
-}
-
 std::string header_record(const RunContext& run, bool junction_method) {
   const bool ph = run.mode == model::MeasurementMode::ph;
   std::string header = format_text("Vm", 3) + format_text("p[H]", 16);
@@ -61,61 +52,43 @@ std::string header_record(const RunContext& run, bool junction_method) {
   return header + (ph ? " (from JH^p & JOH^p)" : " (from JH & JOH)");
 }
 
-// Reads and converts the readings; false after a faulty one.
-bool convert_readings(RunContext& run, std::ostream& modified_input, std::ostream& ph_values) {
+// The p[H] and the corrected value of every reading, after the header.
+std::string ph_values_text(const RunContext& run, const SampleReadings& samples) {
   const model::ParameterTable& p = run.parameters;
+  const double kw = std::pow(10.0, -p.value(model::slot::pKw));
   const double e0 = p.value(model::slot::E0);
   const double s = p.value(model::slot::slope);
   const double jh = p.value(model::slot::JH);
   const double joh = p.value(model::slot::JOH);
   const bool junction_method = p.flag(model::slot::JH) + p.flag(model::slot::JOH) > 0;
 
-  ph_values << header_record(run, junction_method) << '\n';
-  while (true) {
-    double v = 0.0;
-    double e = 0.0;
-    const textio::ReadStatus status = run.task_reader->read({&v, &e});
-    if (status == textio::ReadStatus::end_of_input) break;
-    if (status == textio::ReadStatus::bad_value) {
-      run.messages.write({"Incorrect syntax for an experimental value."});
-      return false;
-    }
-    modified_input << format_exponent(v, 11, 5) << format_exponent(e, 13, 5) << '\n';
-
+  std::ostringstream out;
+  out << header_record(run, junction_method) << '\n';
+  for (const SampleReading& reading : samples.readings) {
+    const double v = reading.volume;
+    const double e = reading.value;
     double unused = 0.0;
-    const double ph = model::ph_from_potential(e, run.model.kw, e0, s, 0.0, 1.0, 0.0, 1.0, unused);
+    const double ph = model::ph_from_potential(e, kw, e0, s, 0.0, 1.0, 0.0, 1.0, unused);
     double nernstian = 0.0;
-    model::ph_from_potential(e, run.model.kw, e0, s, jh, 1.0, joh, 1.0, nernstian);
+    model::ph_from_potential(e, kw, e0, s, jh, 1.0, joh, 1.0, nernstian);
 
-    ph_values << format_exponent(v, 10, 4) << format_fixed(ph, 10, 4) << format_exponent(e, 13, 5);
+    out << format_exponent(v, 10, 4) << format_fixed(ph, 10, 4) << format_exponent(e, 13, 5);
     if (junction_method) {
-      ph_values << format_exponent(nernstian, 13, 5);
+      out << format_exponent(nernstian, 13, 5);
     } else if (const std::optional<double> corrected = interpolate_on_blank_curve(run, e)) {
-      ph_values << format_exponent(*corrected, 13, 5);
+      out << format_exponent(*corrected, 13, 5);
     } else {
-      ph_values << format_text("Outside of calibrated range.", 30);
+      out << format_text("Outside of calibrated range.", 30);
     }
-    ph_values << '\n';
+    out << '\n';
   }
-  return true;
+  return out.str();
 }
 
 }  // namespace
 
-bool write_ph_values(RunContext& run, std::ostringstream& modified_input) {
-  const TaskFiles& files = run.files;
-  bool ok = true;
-  if (converts_sample_readings(run)) {
-    modified_input << format_text("-1000.0 /", 9) << '\n';
-    run.model.kw = std::pow(10.0, -run.parameters.value(model::slot::pKw));
-    std::ostringstream ph_values;
-    // A faulty reading has its own message; both files keep what came before it.
-    ok = convert_readings(run, modified_input, ph_values);
-    ok = write_result_file(run, files.ph_values_name, ph_values.str()) && ok;
-  }
-  ok = write_result_file(run, files.modified_input_name, modified_input.str()) && ok;
-  close_task_input(run);
-  return ok;
+bool write_ph_values(RunContext& run, const SampleReadings& samples) {
+  return write_result_file(run, run.files.ph_values_name, ph_values_text(run, samples));
 }
 
 }  // namespace quorim::run

@@ -43,8 +43,8 @@ struct RunContext {
   // for an estimate that is not finite.
   std::array<double, model::kParameterCount> last_finite_start{};
 
-  // The task input stays open from the reader until the first pass's p[H]
-  // step, which reads the sample readings from where the reader stopped.
+  // The task input stays open from read_task_input until the first pass's
+  // p[H] step, whose read_sample_readings reads on from where it stopped.
   std::unique_ptr<std::ifstream> task_input;
   std::unique_ptr<textio::FreeFormReader> task_reader;
   bool first_pass = true;

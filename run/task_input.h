@@ -1,6 +1,9 @@
 // Reading and validating the task input "TASKNAME.tid".
 #pragma once
 
+#include <optional>
+#include <vector>
+
 #include "run/run_context.h"
 
 namespace quorim::run {
@@ -14,5 +17,28 @@ bool read_task_input(RunContext& run);
 // Decides mV or pH mode from the span of the measured values, renames slots
 // 2, 3, 4 and 6, and refuses fitting E0 together with every curve's shift.
 bool detect_measurement_mode(RunContext& run);
+
+// One sample solution measured after the curves: the added volume and the
+// measured value (mV, or pH units in pH mode); a value that a "/" leaves
+// out is 0.
+struct SampleReading {
+  double volume = 0.0;
+  double value = 0.0;
+};
+
+// The sample readings in reading order, up to the end of the task input or
+// up to a line that is not numbers; complete is false after such a line.
+struct SampleReadings {
+  std::vector<SampleReading> readings;
+  bool complete = true;
+};
+
+// The p[H] step's readings, in the first pass: when the curves ended with a
+// terminator below -999 and the task has a blank curve to calibrate them on,
+// reads the lines after the terminator up to the end of the task input.  A
+// faulty line has its message line written and ends the readings.  Empty
+// when the task has none to convert or the task input was closed in an
+// earlier pass.  Closes the task input in every case.
+std::optional<SampleReadings> read_sample_readings(RunContext& run);
 
 }  // namespace quorim::run

@@ -103,9 +103,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
       require(std::ftell(harness.sink) > 0, "a refused mode writes its message");
     }
     // The sample readings after the curves.
-    double vm = 0.0, em = 0.0;
-    while (run.task_reader->read({&vm, &em}) == quorim::textio::ReadStatus::ok) {
-    }
+    const long before = std::ftell(harness.sink);
+    const auto samples = quorim::run::read_sample_readings(run);
+    const bool message_written = std::ftell(harness.sink) > before;
+    require(message_written == (samples && !samples->complete),
+            "a faulty reading writes its message");
+    require(run.task_reader == nullptr, "the readings close the task input");
   }
   run.task_reader.reset();
   return 0;

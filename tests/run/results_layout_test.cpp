@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -118,11 +118,7 @@ class ResultLayoutTest : public ResultFilesTest {
  protected:
   void SetUp() override { set_up_two_curve_task(); }
 
-  bool write_modified_input_file() {
-    std::ostringstream modified_input;
-    write_modified_input(run(), modified_input);
-    return write_ph_values(run(), modified_input);
-  }
+  bool write_modified_input_file() { return write_modified_input(run(), std::nullopt); }
 };
 
 TEST_F(ResultLayoutTest, ModifiedInputInMvMode) {
@@ -317,9 +313,7 @@ TEST_F(ResultLayoutTest, AFileThatCannotBeWrittenIsNamedAndFails) {
   files().modified_input_name = textio::TextField(missing + ".cin");
   files().results_name = textio::TextField(missing + ".res");
   files().curves_name = textio::TextField("/dev/null");
-  std::ostringstream modified_input;
-  write_modified_input(run(), modified_input);
-  EXPECT_FALSE(write_ph_values(run(), modified_input));
+  EXPECT_FALSE(write_modified_input(run(), std::nullopt));
   EXPECT_FALSE(write_results(run()));
   EXPECT_FALSE(write_curves(run()));
   EXPECT_EQ(messages(), (std::vector<std::string>{

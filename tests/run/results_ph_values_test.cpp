@@ -6,11 +6,11 @@
 #include <cmath>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "run/result_files.h"
+#include "run/calibration_run.h"
+#include "run/run_context.h"
 #include "tests/run/result_files_fixture.h"
 #include "textio/free_form_reader.h"
 
@@ -60,11 +60,7 @@ class PhValuesTest : public ResultFilesTest {
     run().task_reader = std::make_unique<textio::FreeFormReader>(*run().task_input);
   }
 
-  bool write_both() {
-    std::ostringstream modified_input;
-    write_modified_input(run(), modified_input);
-    return write_ph_values(run(), modified_input);
-  }
+  bool write_both() { return ph_values_step(run()); }
 
   // The modified input from its "-1000.0 /" record on.
   std::vector<std::string> modified_input_tail() {

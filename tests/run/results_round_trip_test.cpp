@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "run/result_files.h"
+#include "run/calibration_run.h"
 #include "run/task_input.h"
 #include "tests/run/result_files_fixture.h"
 #include "textio/free_form_reader.h"
@@ -81,9 +81,7 @@ TEST_F(RoundTripTest, ModifiedInputReadsBackAsTheSameTask) {
     a.data.we[0] *= 1e-20;
     a.data.wd[0] *= 1e-20;
 
-    std::ostringstream modified_input;
-    write_modified_input(a, modified_input);
-    ASSERT_TRUE(write_ph_values(a, modified_input));
+    ASSERT_TRUE(ph_values_step(a));
 
     std::ifstream written(files().modified_input_name.trimmed_string(), std::ios::binary);
     const std::unique_ptr<RunContext> b = new_run();

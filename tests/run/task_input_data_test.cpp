@@ -1,6 +1,8 @@
 // Data lines: weights, dropped lines, terminators, sorting, omitted counts,
-// ranges, the blank curve and the capacity.
+// ranges, the blank curve and the capacity; the sample readings after them.
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "task_input_fixture.h"
@@ -282,6 +284,38 @@ TEST_F(TaskInputTest, TheLineAtTheCapacityStillWidensTheVolumeRange) {
   ASSERT_TRUE(read(t));
   EXPECT_EQ(data().n_data, 9999);
   EXPECT_EQ(data().vm_max, 10000.0);
+}
+
+// Each sample reading is one free-form record of volume and value, both
+// preset to 0.
+TEST_F(TaskInputTest, SampleReadingsTakeTwoValuesPerRecord) {
+  struct ReadingsCase {
+    const char* what;
+    std::vector<std::string> lines;  // after "-1000.0 /"
+    std::vector<std::pair<double, double>> readings;
+  };
+  const std::vector<ReadingsCase> cases = {
+      {"none", {}, {}},
+      {"values and comments", {"1.5 262.4 / sample 1", "", "2 -48.9"}, {{1.5, 262.4}, {2, -48.9}}},
+      {"values left out by a slash", {"5.0 /", "/ a comment alone"}, {{5, 0}, {0, 0}}},
+      {"a third value is passed over", {"1 2 3", "4 5 /"}, {{1, 2}, {4, 5}}},
+      {"a reading cut short by the end", {"1 2 /", "7.0"}, {{1, 2}}},
+  };
+  for (const ReadingsCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Task t;
+    t.curve().lines({"1.0 -100 /", "-1000.0 /"});
+    t.body.insert(t.body.end(), c.lines.begin(), c.lines.end());
+    ASSERT_TRUE(read(t));
+    const std::optional<SampleReadings> samples = read_sample_readings(run());
+    ASSERT_TRUE(samples.has_value());
+    EXPECT_TRUE(samples->complete);
+    std::vector<std::pair<double, double>> readings;
+    for (const SampleReading& r : samples->readings) readings.emplace_back(r.volume, r.value);
+    EXPECT_EQ(readings, c.readings);
+    EXPECT_EQ(run().task_reader, nullptr);
+    EXPECT_TRUE(messages().empty());
+  }
 }
 
 }  // namespace
