@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -30,6 +31,9 @@ struct Example {
   bool sample_readings;
   std::vector<Truth> truths;  // constants the data were simulated with
 };
+
+// A failing case names its task.
+void PrintTo(const Example& example, std::ostream* os) { *os << example.task; }
 
 const std::vector<Example>& examples() {
   static const std::vector<Example> all = {

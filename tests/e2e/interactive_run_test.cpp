@@ -1,9 +1,6 @@
 // An interactive run on a real X server: the fitting window, the plot window
 // with its command loop driven by xdotool, and a plot file.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -18,6 +15,7 @@
 #include <vector>
 
 #include "program_runner.h"
+#include "tests/machine_needs.h"
 #include "window_close.h"
 
 namespace quorim::testing {
@@ -25,7 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Window tests of parallel test processes share one display: hold its lock.
+// Whether the display answers; it is then held for this process.
 bool display_locked() {
   const char* display = std::getenv("DISPLAY");
   if (display == nullptr || *display == '\0') return false;
@@ -36,13 +34,7 @@ bool display_locked() {
     reachable = std::system("xdpyinfo >/dev/null 2>&1") == 0;
   }
   if (!reachable) return false;
-  if (!std::getenv("QUORIM_X_LOCK_HELD")) {
-    std::string name = std::string("/tmp/quorim-x-display") + display + ".lock";
-    std::replace(name.begin() + 5, name.end(), ':', '-');
-    const int fd = open(name.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);
-    if (fd >= 0) flock(fd, LOCK_EX);  // released when the process ends
-    setenv("QUORIM_X_LOCK_HELD", "1", 1);
-  }
+  machine_needs::hold_display_lock();
   return true;
 }
 
@@ -99,7 +91,7 @@ void write_acetic_acid(const TempDir& dir, const std::string& last_weight = "1")
 // The keys go to the plot window in the order typed: a key typed while the
 // program is busy waits for the command loop.
 TEST(InteractiveRun, PlotWindowSkipsRefitsAndWritesAPlotFile) {
-  if (!display_locked()) GTEST_SKIP() << "no X display (DISPLAY unset or unreachable)";
+  REQUIRE_DISPLAY_OR_SKIP(display_locked());
   TempDir dir;
   write_acetic_acid(dir);
   // Three more data skipped at the start of curve 1, Calculate, then the
@@ -133,7 +125,7 @@ TEST(InteractiveRun, PlotWindowSkipsRefitsAndWritesAPlotFile) {
 // A datum of weight 100 or more is never taken back once skipped, exactly
 // 100 included.
 TEST(InteractiveRun, DatumOfWeightHundredStaysSkipped) {
-  if (!display_locked()) GTEST_SKIP() << "no X display (DISPLAY unset or unreachable)";
+  REQUIRE_DISPLAY_OR_SKIP(display_locked());
   for (const char* weight : {"100", "99"}) {
     TempDir dir;
     write_acetic_acid(dir, weight);
@@ -168,7 +160,7 @@ TEST(InteractiveRun, DatumOfWeightHundredStaysSkipped) {
 // on.  The run says so, still writes its result files with the skips, and
 // ends with exit status 1.
 TEST(InteractiveRun, UnwritableFileKeepsTheSkipsAndEndsWithStatusOne) {
-  if (!display_locked()) GTEST_SKIP() << "no X display (DISPLAY unset or unreachable)";
+  REQUIRE_DISPLAY_OR_SKIP(display_locked());
   struct Case {
     const char* taken;    // a file of the folder that must stay as it was
     bool versions_taken;  // its numbered versions are taken too
@@ -242,7 +234,7 @@ TEST(InteractiveRun, UnwritableFileKeepsTheSkipsAndEndsWithStatusOne) {
 // The plot window's close box acts as save&Quit: the results are written and
 // the run ends as usual.
 TEST(InteractiveRun, ClosingThePlotWindowSavesTheResults) {
-  if (!display_locked()) GTEST_SKIP() << "no X display (DISPLAY unset or unreachable)";
+  REQUIRE_DISPLAY_OR_SKIP(display_locked());
   TempDir dir;
   write_acetic_acid(dir);
   bool sent = false;
@@ -264,7 +256,7 @@ TEST(InteractiveRun, ClosingThePlotWindowSavesTheResults) {
 // A run mode such as "-x" shows the plot window with the dialogs' menu; its
 // File > Quit acts as the close box: the results are written.
 TEST(InteractiveRun, QuitInThePlotWindowsMenuSavesTheResults) {
-  if (!display_locked()) GTEST_SKIP() << "no X display (DISPLAY unset or unreachable)";
+  REQUIRE_DISPLAY_OR_SKIP(display_locked());
   TempDir dir;
   write_acetic_acid(dir);
   std::thread driver([] {
@@ -286,7 +278,7 @@ TEST(InteractiveRun, QuitInThePlotWindowsMenuSavesTheResults) {
 // A click on a row of the parameter list leaves the keyboard focus on OK, as
 // a selection by key does: Return then closes the dialog.
 TEST(InteractiveRun, ReturnAfterAClickInTheParameterListIsOk) {
-  if (!display_locked()) GTEST_SKIP() << "no X display (DISPLAY unset or unreachable)";
+  REQUIRE_DISPLAY_OR_SKIP(display_locked());
   TempDir dir;
   fs::copy_file(fs::path(QUORIM_SOURCE_DIR) / "examples" / "phosphoric_acid.tid",
                 dir.path() / "phosphoric_acid.tid");
@@ -325,7 +317,7 @@ std::string settings_with_repeat() {
 // Keys only, in the dialogs' Tab order: OK, Quit, Help, then the list (one
 // stop, the arrow keys within it), the value field and the check box.
 TEST(InteractiveRun, DialogsChooseTheTaskAndTheFittedParametersAndTheRunRepeats) {
-  if (!display_locked()) GTEST_SKIP() << "no X display (DISPLAY unset or unreachable)";
+  REQUIRE_DISPLAY_OR_SKIP(display_locked());
   TempDir dir;
   fs::copy_file(fs::path(QUORIM_SOURCE_DIR) / "examples" / "phosphoric_acid.tid",
                 dir.path() / "phosphoric_acid.tid");
@@ -376,7 +368,7 @@ struct SkipSequence {
 // Result files written with data skipped or taken back after the last fit
 // say that those data are not refitted; data as at the last fit say nothing.
 TEST(InteractiveRun, ResultsAfterSkipsWithoutCalculateCarryAWarning) {
-  if (!display_locked()) GTEST_SKIP() << "no X display (DISPLAY unset or unreachable)";
+  REQUIRE_DISPLAY_OR_SKIP(display_locked());
   const std::string warning =
       " Warning: data skipped or taken back after the last calculation are not refitted.";
   const std::vector<SkipSequence> sequences = {
@@ -421,7 +413,7 @@ TEST(InteractiveRun, ResultsAfterSkipsWithoutCalculateCarryAWarning) {
 // input still carries the finite values the first fit started from, and
 // reads back as a task input.
 TEST(InteractiveRun, ARefitFromNonFiniteEstimatesLeavesAModifiedInputThatReadsBack) {
-  if (!display_locked()) GTEST_SKIP() << "no X display (DISPLAY unset or unreachable)";
+  REQUIRE_DISPLAY_OR_SKIP(display_locked());
   TempDir dir;
   std::ifstream in(fs::path(QUORIM_SOURCE_DIR) / "examples" / "acetic_acid.tid");
   std::string tid((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

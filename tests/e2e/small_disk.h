@@ -1,5 +1,6 @@
 // A 64 KiB tmpfs mounted on a fresh directory, for runs on a disk that is
-// full or nearly so.  Mounting needs root: the test is skipped without it.
+// full or nearly so.  Mounting needs root: the test is skipped without it
+// (failed under CI).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,18 +12,18 @@
 #include <string>
 
 #include "program_runner.h"
+#include "tests/machine_needs.h"
 
 namespace quorim::testing {
 
 class SmallDiskTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+    REQUIRE_OR_SKIP(geteuid() == 0, "mounting a small tmpfs needs root");
     disk_ = holder_.path() / "disk";
     std::filesystem::create_directory(disk_);
-    if (mount("tmpfs", disk_.c_str(), "tmpfs", 0, "size=64k") != 0) {
-      GTEST_SKIP() << "no tmpfs can be mounted here";
-    }
+    REQUIRE_OR_SKIP(mount("tmpfs", disk_.c_str(), "tmpfs", 0, "size=64k") == 0,
+                    "no tmpfs can be mounted here");
     mounted_ = true;
   }
   void TearDown() override {

@@ -131,7 +131,10 @@ TEST_P(ProgramTest, InteractiveRunWithoutWindowsEndsWithAMessage) {
   EXPECT_EQ(lines[1], " Windows cannot be shown: run with the run mode \"-\" (batch mode).");
 }
 
-INSTANTIATE_TEST_SUITE_P(BothPrograms, ProgramTest, ::testing::Values("quorimc", "quorimw"));
+INSTANTIATE_TEST_SUITE_P(BothPrograms, ProgramTest, ::testing::Values("quorimc", "quorimw"),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                           return info.param;
+                         });
 
 }  // namespace
 }  // namespace quorim::testing

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "program_runner.h"
+#include "tests/machine_needs.h"
 
 namespace quorim::testing {
 namespace {
@@ -26,7 +27,7 @@ struct UmaskCase {
 };
 
 TEST(Umask, AnyUmaskThatLetsTheOwnerWriteTheFolderGivesTheResults) {
-  if (geteuid() != 0) GTEST_SKIP() << "the run is made as another user, which needs root";
+  REQUIRE_OR_SKIP(geteuid() == 0, "the run is made as another user, which needs root");
   const UmaskCase cases[] = {{"0222", fs::perms(0444)}, {"0277", fs::perms(0400)}};
   for (const UmaskCase& c : cases) {
     SCOPED_TRACE(c.umask);

@@ -27,7 +27,7 @@ constexpr int kWindowWidth = 611, kWindowHeight = 436;  // draw widget 600 x 400
 class PlotWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!testing::display_ready()) GTEST_SKIP() << "no X display (DISPLAY unset or unreachable)";
+    SKIP_WITHOUT_DISPLAY();
     plot.metafl("CONS");
     const int w = kWindowWidth - 11, h = kWindowHeight - 36;
     plot.page(2970, static_cast<int>(2970.0 / w * h));

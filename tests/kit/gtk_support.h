@@ -3,43 +3,29 @@
 #pragma once
 
 #include <cairo.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
-#include <sys/file.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "kit/screen/screen.h"
+#include "tests/machine_needs.h"
 
 namespace quorim::kit::testing {
 
-// Whether windows can be shown; GTK's settings stay in memory.  Window tests
-// run in parallel processes share one display, pointer and keyboard focus, so
-// each process holds the display's lock file until it ends (its children
-// inherit the lock).
+// Whether windows can be shown (and the display is held); GTK's settings
+// stay in memory.
 inline bool display_ready() {
   setenv("GSETTINGS_BACKEND", "memory", 0);
   if (!open_display()) return false;
-  if (!std::getenv("QUORIM_X_LOCK_HELD")) {
-    std::string name = std::string("/tmp/quorim-x-display") + std::getenv("DISPLAY") + ".lock";
-    std::replace(name.begin() + 5, name.end(), ':', '-');
-    const int fd = open(name.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);
-    if (fd >= 0) flock(fd, LOCK_EX);  // released when the process ends
-    setenv("QUORIM_X_LOCK_HELD", "1", 1);
-  }
+  machine_needs::hold_display_lock();
   return true;
 }
 
-#define SKIP_WITHOUT_DISPLAY()                                       \
-  do {                                                               \
-    if (!quorim::kit::testing::display_ready())                      \
-      GTEST_SKIP() << "no X display (DISPLAY unset or unreachable)"; \
-  } while (false)
+#define SKIP_WITHOUT_DISPLAY() REQUIRE_DISPLAY_OR_SKIP(quorim::kit::testing::display_ready())
 
 inline std::string shell_output(const std::string& command) {
   std::string out;
