@@ -16,10 +16,10 @@ using model::kCurveCapacity;
 using model::kDatumCapacity;
 
 struct TitrationData {
-  std::array<double, kDatumCapacity> vm{};  // added titrant volume, cm3
-  std::array<double, kDatumCapacity> em{};  // potential (mV) or pH reading
-  std::array<double, kDatumCapacity> we{};  // weight of the measured value, w / s_e^2
-  std::array<double, kDatumCapacity> wd{};  // weight of the volume, w / sV^2 or 0
+  std::array<double, kDatumCapacity> vm{};           // added titrant volume, cm3
+  std::array<double, kDatumCapacity> em{};           // potential (mV) or pH reading
+  std::array<double, kDatumCapacity> we{};           // weight of the measured value, w / s_e^2
+  std::array<double, kDatumCapacity> wd{};           // weight of the volume, w / sV^2 or 0
   std::array<std::int32_t, kDatumCapacity> ifixx{};  // 0: the volume is exact
   std::array<char, kDatumCapacity> datum_flag{};     // '1' fitted, '0' omitted
   std::array<std::int32_t, kDatumCapacity> input_position{};
