@@ -103,6 +103,7 @@ RunningProgram::RunningProgram(const std::string& name, const std::vector<std::s
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    for (const int fd : options.closed_descriptors) close(fd);
     if (options.address_space_kib > 0 && setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
     if (options.file_size_kib > 0) {
       if (setrlimit(RLIMIT_FSIZE, &file_limit) != 0) _exit(127);

@@ -36,6 +36,9 @@ struct RunOptions {
   std::filesystem::path capture_dir;
   // Variables set in the program's environment.
   std::vector<std::pair<std::string, std::string>> environment;
+  // Standard descriptors (0, 1, 2) closed when the program starts, as a
+  // shell's ">&-" leaves them.
+  std::vector<int> closed_descriptors;
 };
 
 // The program started with the arguments in dir, standard input closed, the
