@@ -35,6 +35,17 @@ int create_temporary_beside(const std::string& path, std::string& temporary) {
   return -1;
 }
 
+int create_held_temporary_beside(const std::string& path, std::string& temporary,
+                                 std::optional<cleanup::RemovedOnSignal>& held) {
+  const sigset_t signals = cleanup::ending_signals();
+  sigset_t mask;
+  pthread_sigmask(SIG_BLOCK, &signals, &mask);
+  const int fd = create_temporary_beside(path, temporary);
+  if (fd >= 0) held.emplace(temporary, cleanup::RemovedOnSignal::Kind::file);
+  pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+  return fd;
+}
+
 bool may_take_name(const std::string& path, std::optional<mode_t>& kept_mode) {
   kept_mode.reset();
   struct stat old {};
@@ -72,17 +83,9 @@ bool write_whole_file(const std::string& path, const std::function<bool(int file
   std::optional<mode_t> kept_mode;
   if (!may_take_name(path, kept_mode)) return false;
 
-  // The ending signals wait while the file is made and not yet held, so that
-  // none finds it unknown to the handler (on this thread; the others of the
-  // process do not write files).
-  const sigset_t signals = cleanup::ending_signals();
-  sigset_t mask;
-  pthread_sigmask(SIG_BLOCK, &signals, &mask);
   std::string temporary;
-  const int fd = create_temporary_beside(path, temporary);
   std::optional<cleanup::RemovedOnSignal> held;
-  if (fd >= 0) held.emplace(temporary, cleanup::RemovedOnSignal::Kind::file);
-  pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+  const int fd = create_held_temporary_beside(path, temporary, held);
   if (fd < 0) return false;
   // The mode it was made with is that of any new file; the owner writes it
   // while it is incomplete, whatever the umask, and it takes its final mode

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "cleanup/removal_on_signal.h"
+
 namespace quorim::kit {
 
 // A keyword argument upper-cased, without trailing blanks ("png " -> "PNG").
@@ -23,6 +25,13 @@ bool write_file_bytes(int file, const std::vector<std::uint8_t>& bytes);
 // A new, empty file beside `path` under a name that no one else holds,
 // opened for writing; -1 when none can be made.
 int create_temporary_beside(const std::string& path, std::string& temporary);
+
+// As create_temporary_beside, and `held` removes the file when a signal
+// (SIGINT, SIGTERM, SIGHUP) ends the process: the signals wait while the file
+// is made and held, so that none finds it unknown to the handler (on this
+// thread; the others of the process do not make files).
+int create_held_temporary_beside(const std::string& path, std::string& temporary,
+                                 std::optional<cleanup::RemovedOnSignal>& held);
 
 // Whether a new file may take `path`'s name by a rename: nothing stands
 // there, a symbolic link (replaced, not followed), or a regular file that

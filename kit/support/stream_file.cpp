@@ -14,7 +14,8 @@ std::FILE* create_stream_file(const std::string& path) {
   std::optional<mode_t> kept_mode;
   if (!may_take_name(path, kept_mode)) return nullptr;
   std::string temporary;
-  const int fd = create_temporary_beside(path, temporary);
+  std::optional<cleanup::RemovedOnSignal> held;
+  const int fd = create_held_temporary_beside(path, temporary, held);
   if (fd < 0) return nullptr;
   // Made with the mode of any new file (0666 less the umask), which it keeps
   // unless it replaces a regular file.
