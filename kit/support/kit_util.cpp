@@ -79,10 +79,14 @@ bool write_file_bytes(int file, const std::vector<std::uint8_t>& bytes) {
       file, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
-bool write_whole_file(const std::string& path, const std::function<bool(int file)>& write) {
-  std::optional<mode_t> kept_mode;
-  if (!may_take_name(path, kept_mode)) return false;
+namespace {
 
+// A new temporary file beside `path`, filled by `write`, flushed and given
+// its final mode (`kept_mode`, or that of any new file); then `place` puts it
+// in place.  Removed when anything fails.
+bool write_then_place(const std::string& path, const std::optional<mode_t>& kept_mode,
+                      const std::function<bool(int file)>& write,
+                      const std::function<bool(const std::string& temporary)>& place) {
   std::string temporary;
   std::optional<cleanup::RemovedOnSignal> held;
   const int fd = create_held_temporary_beside(path, temporary, held);
@@ -95,9 +99,30 @@ bool write_whole_file(const std::string& path, const std::function<bool(int file
   const mode_t final_mode = kept_mode.value_or(made.st_mode & 0777);
   ok = ok && fchmod(fd, 0600) == 0 && write(fd) && fsync(fd) == 0 && fchmod(fd, final_mode) == 0;
   ok = close(fd) == 0 && ok;
-  ok = ok && std::rename(temporary.c_str(), path.c_str()) == 0;
+  ok = ok && place(temporary);
   if (!ok) unlink(temporary.c_str());
   return ok;
+}
+
+}  // namespace
+
+bool write_whole_file(const std::string& path, const std::function<bool(int file)>& write) {
+  std::optional<mode_t> kept_mode;
+  if (!may_take_name(path, kept_mode)) return false;
+  return write_then_place(path, kept_mode, write, [&path](const std::string& temporary) {
+    return std::rename(temporary.c_str(), path.c_str()) == 0;
+  });
+}
+
+Placement write_whole_new_version(const std::string& path,
+                                  const std::function<bool(int file)>& write) {
+  Placement placement = planned_placement(path);
+  if (placement.outcome == Placement::Outcome::no_free_name) return placement;
+  write_then_place(path, std::nullopt, write, [&](const std::string& temporary) {
+    placement = place_under_free_name(temporary, path);
+    return placement.outcome == Placement::Outcome::placed;
+  });
+  return placement;
 }
 
 bool write_whole_text_file(const std::string& path, std::string_view text) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cleanup/removal_on_signal.h"
+#include "kit/support/file_versions.h"
 
 namespace quorim::kit {
 
@@ -53,6 +54,13 @@ bool may_take_name(const std::string& path, std::optional<mode_t>& kept_mode);
 // one gets those of any file created under the process's umask (0666 less
 // it), also when the umask takes the owner's write access.
 bool write_whole_file(const std::string& path, const std::function<bool(int file)>& write);
+
+// As write_whole_file, under the first free version of `path`
+// (free_file_name) and never over anything: when that version is taken
+// before the file is complete, the next free one is tried.  The file gets
+// the mode of any new file (0666 less the umask).
+Placement write_whole_new_version(const std::string& path,
+                                  const std::function<bool(int file)>& write);
 
 // The text as the whole file, by write_whole_file.
 bool write_whole_text_file(const std::string& path, std::string_view text);
