@@ -21,6 +21,13 @@ enum class RunOutcome {
 RunOutcome calibration_run(const TaskFiles& files, const WindowGeometry& geometry,
                            textio::MessageStream& messages, WindowPhases* windows);
 
+struct RunContext;
+
+// The end of a run whose display went away in a window phase: the message
+// line, the result files when the pass has fitted (as the plot window's close
+// box would have them written), and the finishing line.
+void end_run_without_display(RunContext& run);
+
 // Writes " at <time stamp><text>".
 void write_progress_line(textio::MessageStream& messages, const char* text);
 

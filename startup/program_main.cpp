@@ -145,6 +145,23 @@ class Program {
     };
     dialogs_ = std::make_unique<kit::Dialogs>(hooks);
     run_windows_ = std::make_unique<InteractiveWindows>(*dialogs_);
+    kit::on_display_lost([this] { end_without_display(); });
+  }
+
+  // The display went away while a window was shown: a run in a window phase
+  // ends as its plot window's close box would end it, with status 1; before
+  // the run, the message alone.
+  [[noreturn]] void end_without_display() {
+    if (run::RunContext* run = run_windows_->run_in_window_phase()) {
+      run::end_run_without_display(*run);
+    } else {
+      messages_.write({run::kDisplayLostMessage});
+      messages_.close();
+    }
+    // At once, as the window system ends a process whose display is lost:
+    // exit handlers and destructors would work on windows that can no
+    // longer be closed.
+    _exit(stop(1));
   }
 
   ProgramKind kind_;
