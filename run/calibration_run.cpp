@@ -53,6 +53,7 @@ bool fit_library_available(RunContext& run) {
 
 // The result phase of a pass; false after a failure whose message is written.
 bool write_result_files(RunContext& run) {
+  run.results_pending = false;
   if (data_changed_since_last_fit(run)) {
     run.messages.write(
         {"Warning: data skipped or taken back after the last calculation are not refitted."});
@@ -88,6 +89,7 @@ RunOutcome run_task(RunContext& run, WindowPhases* windows) {
     }
     write_progress_line(run.messages, ": Starting the computation ...");
     run_fit(run);
+    run.results_pending = true;
     if (!is_batch_mode(mode)) {
       if (!windows_available(run, windows)) return RunOutcome::failed;
       // Without the fitting window ("-x") nothing has checked the plot
@@ -116,6 +118,12 @@ bool ph_values_step(RunContext& run) {
 void write_progress_line(textio::MessageStream& messages, const char* text) {
   const std::string stamp = textio::time_stamp_now();
   messages.write({"at ", stamp, text});
+}
+
+void end_run_without_display(RunContext& run) {
+  run.messages.write({kDisplayLostMessage});
+  if (run.results_pending) write_result_files(run);
+  finish_run(run.messages, &run);
 }
 
 RunOutcome calibration_run(const TaskFiles& files, const WindowGeometry& geometry,

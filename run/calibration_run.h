@@ -30,6 +30,11 @@ struct RunContext;
 // cannot be written (message line written).
 bool ph_values_step(RunContext& run);
 
+// The end of a run whose display went away in a window phase: the message
+// line, the result files when the pass has fitted (as the plot window's close
+// box would have them written), and the finishing line.
+void end_run_without_display(RunContext& run);
+
 // Writes " at <time stamp><text>".
 void write_progress_line(textio::MessageStream& messages, const char* text);
 

@@ -145,8 +145,7 @@ void choose_plot_file_format(RunContext& run, PlotSession& session, int format_n
 std::string draw_plot_file(RunContext& run, PlotSession& session, PlotScreen* screen) {
   const kit::OutputFormat format = kit::format_of(session.plot_format).value();
   const std::string name = std::string(run.files.task_name.trimmed()) + kit::extension_of(format);
-  const std::optional<std::string> numbered = kit::free_file_name(name);
-  if (!numbered) {
+  if (!kit::free_file_name(name)) {
     // The kit would end the process here; the result files come first.
     run.messages.write({kNoFreePlotFileName});
     run.kit_file_not_written = true;
@@ -159,7 +158,7 @@ std::string draw_plot_file(RunContext& run, PlotSession& session, PlotScreen* sc
   if (screen != nullptr) screen->close_window();
   if (session.plot.file_written().empty()) {
     // The kit has logged it; the result files are still written.
-    report_unwritable(run, *numbered);
+    report_unwritable(run, session.plot.file_not_written());
     run.kit_file_not_written = true;
   }
   return session.plot.file_written();

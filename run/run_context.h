@@ -52,6 +52,8 @@ struct RunContext {
   // name, or a failed write): the run writes its result files and ends
   // through its error path.
   bool kit_file_not_written = false;
+  // The pass has fitted and not yet begun to write its result files.
+  bool results_pending = false;
 };
 
 }  // namespace quorim::run

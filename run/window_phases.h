@@ -11,6 +11,9 @@ struct RunContext;
 inline constexpr const char* kNoWindowsMessage =
     "Windows cannot be shown: run with the run mode \"-\" (batch mode).";
 
+// The message line of a run whose display went away while a window was shown.
+inline constexpr const char* kDisplayLostMessage = "The connection to the display was lost.";
+
 class WindowPhases {
  public:
   virtual ~WindowPhases() = default;

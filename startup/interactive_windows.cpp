@@ -51,10 +51,12 @@ void InteractiveWindows::hide_dialog_menus() {
 }
 
 void InteractiveWindows::show_parameter_dialog(run::RunContext& run) {
+  const Phase phase(run_in_phase_, run);
   run::ParameterDialog(dialogs_, run).show();
 }
 
 void InteractiveWindows::show_fitting_window(run::RunContext& run) {
+  const Phase phase(run_in_phase_, run);
   const run::PlotWindowGeometry& window = run.settings.plot_window;
   dialogs_.set_dialog_position(window.x, window.y);
   dialogs_.set_dialog_size(window.width, window.height);
@@ -64,6 +66,7 @@ void InteractiveWindows::show_fitting_window(run::RunContext& run) {
 }
 
 void InteractiveWindows::plot_and_command_loop(run::RunContext& run) {
+  const Phase phase(run_in_phase_, run);
   run::plot_results(run, *session_, &screen_);
   run::command_loop(run, *session_, screen_);
 }

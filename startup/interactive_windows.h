@@ -43,7 +43,23 @@ class InteractiveWindows : public run::WindowPhases {
   void show_fitting_window(run::RunContext& run) override;
   void plot_and_command_loop(run::RunContext& run) override;
 
+  // The run whose window phase is under way; null between the phases.
+  run::RunContext* run_in_window_phase() const { return run_in_phase_; }
+
  private:
+  // Names the run for the length of one window phase.
+  class Phase {
+   public:
+    Phase(run::RunContext*& slot, run::RunContext& run) : slot_(slot) { slot_ = &run; }
+    ~Phase() { slot_ = nullptr; }
+    Phase(const Phase&) = delete;
+    Phase& operator=(const Phase&) = delete;
+
+   private:
+    run::RunContext*& slot_;
+  };
+
+  run::RunContext* run_in_phase_ = nullptr;
   kit::Dialogs& dialogs_;
   std::unique_ptr<run::PlotSession> session_;
   kit::ScreenPlot screen_plot_;

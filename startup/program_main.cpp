@@ -1,5 +1,9 @@
 #include "startup/program_main.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -48,6 +52,20 @@ void write_usage_text(MessageStream& messages) {
   messages.write({"- The \"quorim.msg\" file stores the",
                   " messages of the program if console is not", "  open (i.e.",
                   " a window version of the program is used)."});
+}
+
+// A standard descriptor left closed by whoever started the program is opened
+// on /dev/null, so that no file of the run takes its number and receives
+// what is written to standard output or error.
+void open_closed_standard_descriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int null = open("/dev/null", O_RDWR);
+    if (null >= 0 && null != fd) {
+      dup2(null, fd);
+      close(null);
+    }
+  }
 }
 
 bool is_help_switch(const TextField& argument) {
@@ -127,6 +145,23 @@ class Program {
     };
     dialogs_ = std::make_unique<kit::Dialogs>(hooks);
     run_windows_ = std::make_unique<InteractiveWindows>(*dialogs_);
+    kit::on_display_lost([this] { end_without_display(); });
+  }
+
+  // The display went away while a window was shown: a run in a window phase
+  // ends as its plot window's close box would end it, with status 1; before
+  // the run, the message alone.
+  [[noreturn]] void end_without_display() {
+    if (run::RunContext* run = run_windows_->run_in_window_phase()) {
+      run::end_run_without_display(*run);
+    } else {
+      messages_.write({run::kDisplayLostMessage});
+      messages_.close();
+    }
+    // At once, as the window system ends a process whose display is lost:
+    // exit handlers and destructors would work on windows that can no
+    // longer be closed.
+    _exit(stop(1));
   }
 
   ProgramKind kind_;
@@ -140,6 +175,7 @@ class Program {
 }  // namespace
 
 int program_main(ProgramKind kind, int argc, const char* const* argv) {
+  open_closed_standard_descriptors();
   Program program(kind);
   return program.run(argc, argv);
 }

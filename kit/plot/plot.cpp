@@ -209,6 +209,7 @@ void Plot::disini() {
   page_.background = background_of(setup_.reversed);
   text_boxes_.clear();
   file_written_.clear();
+  file_not_written_.clear();
   level_ = Level::page;
 }
 

@@ -145,6 +145,8 @@ class Plot {
   CursorType cursor_type() const { return cursor_; }
   // The file that the last `disfin` wrote; empty when none.
   const std::string& file_written() const { return file_written_; }
+  // The file that the last `disfin` could not write; empty when none.
+  const std::string& file_not_written() const { return file_not_written_; }
   const MessageLog& messages() const { return log_; }
   void set_fatal_handler(FatalHandler fail);
   void set_no_free_log_name_handler(NoFreeNameHandler handler) {
@@ -275,6 +277,7 @@ class Plot {
   Page page_;
   CursorType cursor_ = CursorType::arrow;
   std::string file_written_;
+  std::string file_not_written_;
   std::vector<TextBox> text_boxes_;
   std::string log_file_ = "plot.log";  // message file of errdev("FILE")
   bool log_to_file_ = false;

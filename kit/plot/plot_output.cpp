@@ -7,6 +7,7 @@ namespace quorim::kit {
 
 void Plot::write_file() {
   file_written_.clear();
+  file_not_written_.clear();
   const std::string size = std::to_string(page_.width) + " x " + std::to_string(page_.height);
   if (setup_.format == OutputFormat::cons) {
     if (setup_.protocol) log_.write("disfin: page of " + size + " plot units on the screen");
@@ -14,7 +15,6 @@ void Plot::write_file() {
   }
   const std::string requested =
       setup_.file.empty() ? std::string("plot") + extension_of(setup_.format) : setup_.file;
-  const std::string path = free_file_name_or_fail(requested, fail_);
   const FileFormat& row = *file_format(setup_.format);
   page_.transparent =
       row.transparency &&
@@ -22,10 +22,14 @@ void Plot::write_file() {
   FileRequest request;
   raster_size(request.width_px, request.height_px);
   request.on_paper = setup_.paper;
-  // The device writes a temporary file, which takes the name when complete.
-  const bool ok =
-      write_whole_file(path, [&](int file) { return row.device(page_, request, file); });
-  if (!ok) {
+  // The device writes a temporary file, which takes a free name when
+  // complete.
+  const Placement placement = write_whole_new_version(
+      requested, [&](int file) { return row.device(page_, request, file); });
+  const std::string& path = placement.name;
+  if (placement.outcome == Placement::Outcome::no_free_name) fail_for_no_free_name(fail_);
+  if (placement.outcome == Placement::Outcome::failed) {
+    file_not_written_ = path;
     warn("disfin", "cannot write the file \"" + path + "\"");
     return;
   }

@@ -1,26 +1,44 @@
 #include "kit/screen/screen.h"
 
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
 namespace quorim::kit {
 
 namespace {
-enum class Display { unopened, open, none };
-Display display_state = Display::unopened;
+enum class DisplayState { unopened, open, none };
+DisplayState display_state = DisplayState::unopened;
+// The window system calls back without a context of ours.
+std::function<void()> display_lost;
+
+// The window system's handler of a broken connection; it must not return.
+int end_on_lost_display(Display* /*display*/) {
+  if (display_lost) display_lost();
+  _exit(1);
+}
 }  // namespace
 
 bool open_display() {
-  if (display_state == Display::unopened) {
+  if (display_state == DisplayState::unopened) {
     const char* name = std::getenv("DISPLAY");
     const bool named = name != nullptr && *name != '\0';
-    display_state = named && gtk_init_check(nullptr, nullptr) ? Display::open : Display::none;
+    display_state =
+        named && gtk_init_check(nullptr, nullptr) ? DisplayState::open : DisplayState::none;
+    // Over GDK's own handler, which ends the process without a word.
+    if (display_state == DisplayState::open && GDK_IS_X11_DISPLAY(gdk_display_get_default())) {
+      XSetIOErrorHandler(end_on_lost_display);
+    }
   }
-  return display_state == Display::open;
+  return display_state == DisplayState::open;
 }
 
-bool display_available() { return display_state == Display::open; }
+void on_display_lost(std::function<void()> handler) { display_lost = std::move(handler); }
+
+bool display_available() { return display_state == DisplayState::open; }
 
 void get_screen_size(std::int32_t& width, std::int32_t& height) {
   width = 1280;

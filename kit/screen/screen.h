@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace quorim::kit {
@@ -12,6 +13,12 @@ bool open_display();
 
 // Whether windows can be shown: `open_display` opened the display.
 bool display_available();
+
+// Called when the connection to the opened display is lost (the X server
+// ended, say), from inside the window call that found it out: it must touch
+// no window and must not return.  Without one, or when it returns, the
+// process ends with status 1.
+void on_display_lost(std::function<void()> handler);
 
 // Screen width and height in pixels (of the primary monitor); without a
 // display 1280 x 1024, so that batch runs need no X server.

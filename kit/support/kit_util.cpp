@@ -35,6 +35,17 @@ int create_temporary_beside(const std::string& path, std::string& temporary) {
   return -1;
 }
 
+int create_held_temporary_beside(const std::string& path, std::string& temporary,
+                                 std::optional<cleanup::RemovedOnSignal>& held) {
+  const sigset_t signals = cleanup::ending_signals();
+  sigset_t mask;
+  pthread_sigmask(SIG_BLOCK, &signals, &mask);
+  const int fd = create_temporary_beside(path, temporary);
+  if (fd >= 0) held.emplace(temporary, cleanup::RemovedOnSignal::Kind::file);
+  pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+  return fd;
+}
+
 bool may_take_name(const std::string& path, std::optional<mode_t>& kept_mode) {
   kept_mode.reset();
   struct stat old {};
@@ -68,21 +79,17 @@ bool write_file_bytes(int file, const std::vector<std::uint8_t>& bytes) {
       file, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
-bool write_whole_file(const std::string& path, const std::function<bool(int file)>& write) {
-  std::optional<mode_t> kept_mode;
-  if (!may_take_name(path, kept_mode)) return false;
+namespace {
 
-  // The ending signals wait while the file is made and not yet held, so that
-  // none finds it unknown to the handler (on this thread; the others of the
-  // process do not write files).
-  const sigset_t signals = cleanup::ending_signals();
-  sigset_t mask;
-  pthread_sigmask(SIG_BLOCK, &signals, &mask);
+// A new temporary file beside `path`, filled by `write`, flushed and given
+// its final mode (`kept_mode`, or that of any new file); then `place` puts it
+// in place.  Removed when anything fails.
+bool write_then_place(const std::string& path, const std::optional<mode_t>& kept_mode,
+                      const std::function<bool(int file)>& write,
+                      const std::function<bool(const std::string& temporary)>& place) {
   std::string temporary;
-  const int fd = create_temporary_beside(path, temporary);
   std::optional<cleanup::RemovedOnSignal> held;
-  if (fd >= 0) held.emplace(temporary, cleanup::RemovedOnSignal::Kind::file);
-  pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+  const int fd = create_held_temporary_beside(path, temporary, held);
   if (fd < 0) return false;
   // The mode it was made with is that of any new file; the owner writes it
   // while it is incomplete, whatever the umask, and it takes its final mode
@@ -92,9 +99,30 @@ bool write_whole_file(const std::string& path, const std::function<bool(int file
   const mode_t final_mode = kept_mode.value_or(made.st_mode & 0777);
   ok = ok && fchmod(fd, 0600) == 0 && write(fd) && fsync(fd) == 0 && fchmod(fd, final_mode) == 0;
   ok = close(fd) == 0 && ok;
-  ok = ok && std::rename(temporary.c_str(), path.c_str()) == 0;
+  ok = ok && place(temporary);
   if (!ok) unlink(temporary.c_str());
   return ok;
+}
+
+}  // namespace
+
+bool write_whole_file(const std::string& path, const std::function<bool(int file)>& write) {
+  std::optional<mode_t> kept_mode;
+  if (!may_take_name(path, kept_mode)) return false;
+  return write_then_place(path, kept_mode, write, [&path](const std::string& temporary) {
+    return std::rename(temporary.c_str(), path.c_str()) == 0;
+  });
+}
+
+Placement write_whole_new_version(const std::string& path,
+                                  const std::function<bool(int file)>& write) {
+  Placement placement = planned_placement(path);
+  if (placement.outcome == Placement::Outcome::no_free_name) return placement;
+  write_then_place(path, std::nullopt, write, [&](const std::string& temporary) {
+    placement = place_under_free_name(temporary, path);
+    return placement.outcome == Placement::Outcome::placed;
+  });
+  return placement;
 }
 
 bool write_whole_text_file(const std::string& path, std::string_view text) {

@@ -10,6 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "cleanup/removal_on_signal.h"
+#include "kit/support/file_versions.h"
+
 namespace quorim::kit {
 
 // A keyword argument upper-cased, without trailing blanks ("png " -> "PNG").
@@ -23,6 +26,13 @@ bool write_file_bytes(int file, const std::vector<std::uint8_t>& bytes);
 // A new, empty file beside `path` under a name that no one else holds,
 // opened for writing; -1 when none can be made.
 int create_temporary_beside(const std::string& path, std::string& temporary);
+
+// As create_temporary_beside, and `held` removes the file when a signal
+// (SIGINT, SIGTERM, SIGHUP) ends the process: the signals wait while the file
+// is made and held, so that none finds it unknown to the handler (on this
+// thread; the others of the process do not make files).
+int create_held_temporary_beside(const std::string& path, std::string& temporary,
+                                 std::optional<cleanup::RemovedOnSignal>& held);
 
 // Whether a new file may take `path`'s name by a rename: nothing stands
 // there, a symbolic link (replaced, not followed), or a regular file that
@@ -44,6 +54,13 @@ bool may_take_name(const std::string& path, std::optional<mode_t>& kept_mode);
 // one gets those of any file created under the process's umask (0666 less
 // it), also when the umask takes the owner's write access.
 bool write_whole_file(const std::string& path, const std::function<bool(int file)>& write);
+
+// As write_whole_file, under the first free version of `path`
+// (free_file_name) and never over anything: when that version is taken
+// before the file is complete, the next free one is tried.  The file gets
+// the mode of any new file (0666 less the umask).
+Placement write_whole_new_version(const std::string& path,
+                                  const std::function<bool(int file)>& write);
 
 // The text as the whole file, by write_whole_file.
 bool write_whole_text_file(const std::string& path, std::string_view text);

@@ -27,17 +27,17 @@ bool MessageLog::file_ready() {
   if (file_ && opened_for_ == requested_path_) return true;
   if (no_free_name_for_ == requested_path_) return false;
   file_.reset();
-  const std::optional<std::string> path = free_file_name(requested_path_);
-  if (!path) {
-    if (!no_free_name_) free_file_name_or_fail(requested_path_, fail_);  // does not return
+  Placement placement;
+  file_.reset(create_new_version_stream_file(requested_path_, placement));
+  if (placement.outcome == Placement::Outcome::no_free_name) {
+    if (!no_free_name_) fail_for_no_free_name(fail_);
     no_free_name_for_ = requested_path_;
     no_free_name_(kNoFreeFileNameMessage);
     return false;
   }
-  file_.reset(create_stream_file(*path));
   if (!file_) return false;
   opened_for_ = requested_path_;
-  opened_path_ = *path;
+  opened_path_ = placement.name;
   return true;
 }
 

@@ -4,23 +4,24 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <optional>
 
 #include "kit/support/kit_util.h"
 
 namespace quorim::kit {
+namespace {
 
-std::FILE* create_stream_file(const std::string& path) {
-  std::optional<mode_t> kept_mode;
-  if (!may_take_name(path, kept_mode)) return nullptr;
+// A new file beside `path`, open for writing once `place` has put it in
+// place; removed when that fails.
+std::FILE* make_stream_file(
+    const std::string& path,
+    const std::function<bool(int fd, const std::string& temporary)>& place) {
   std::string temporary;
-  const int fd = create_temporary_beside(path, temporary);
+  std::optional<cleanup::RemovedOnSignal> held;
+  const int fd = create_held_temporary_beside(path, temporary, held);
   if (fd < 0) return nullptr;
-  // Made with the mode of any new file (0666 less the umask), which it keeps
-  // unless it replaces a regular file.
-  struct stat made {};
-  if (fstat(fd, &made) != 0 || fchmod(fd, kept_mode.value_or(made.st_mode & 0777)) != 0 ||
-      std::rename(temporary.c_str(), path.c_str()) != 0) {
+  if (!place(fd, temporary)) {
     std::remove(temporary.c_str());
     close(fd);
     return nullptr;
@@ -28,6 +29,29 @@ std::FILE* create_stream_file(const std::string& path) {
   std::FILE* file = fdopen(fd, "w");
   if (file == nullptr) close(fd);
   return file;
+}
+
+}  // namespace
+
+std::FILE* create_stream_file(const std::string& path) {
+  std::optional<mode_t> kept_mode;
+  if (!may_take_name(path, kept_mode)) return nullptr;
+  return make_stream_file(path, [&](int fd, const std::string& temporary) {
+    // Made with the mode of any new file (0666 less the umask), which it
+    // keeps unless it replaces a regular file.
+    struct stat made {};
+    return fstat(fd, &made) == 0 && fchmod(fd, kept_mode.value_or(made.st_mode & 0777)) == 0 &&
+           std::rename(temporary.c_str(), path.c_str()) == 0;
+  });
+}
+
+std::FILE* create_new_version_stream_file(const std::string& path, Placement& placement) {
+  placement = planned_placement(path);
+  if (placement.outcome == Placement::Outcome::no_free_name) return nullptr;
+  return make_stream_file(path, [&](int /*fd*/, const std::string& temporary) {
+    placement = place_under_free_name(temporary, path);
+    return placement.outcome == Placement::Outcome::placed;
+  });
 }
 
 }  // namespace quorim::kit

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include "kit/support/file_versions.h"
+
 namespace quorim::kit {
 
 // A new, empty file at `path`, open for writing.  It is made beside the name
@@ -17,5 +19,12 @@ namespace quorim::kit {
 // regular file it replaces; a new one gets 0666 less the umask.  Null when
 // refused or when the file cannot be made.
 std::FILE* create_stream_file(const std::string& path);
+
+// A new, empty file under the first free version of `path`
+// (free_file_name), open for writing, made beside the name and moved to it
+// without replacing anything: when that version is taken meanwhile, the
+// next free one is tried.  `placement` tells where it went; null when it
+// could not be made.
+std::FILE* create_new_version_stream_file(const std::string& path, Placement& placement);
 
 }  // namespace quorim::kit

@@ -18,12 +18,19 @@ FitProcess::FitProcess() {
   const char* tmp = std::getenv("TMPDIR");
   std::string pattern =
       std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/quorim-odr-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) return;
+  using Kind = cleanup::RemovedOnSignal::Kind;
+  // The ending signals wait while the folder is made and not yet held, so
+  // that none finds it unknown to the handler.
+  const sigset_t signals = cleanup::ending_signals();
+  sigset_t mask;
+  pthread_sigmask(SIG_BLOCK, &signals, &mask);
+  const bool made = mkdtemp(pattern.data()) != nullptr;
+  if (made) held_folder_.emplace(pattern, Kind::folder);
+  pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+  if (!made) return;
   folder_ = pattern;
   // The library creates its files in the folder: the owner needs full access
   // whatever the umask left of mkdtemp's 0700.
-  using Kind = cleanup::RemovedOnSignal::Kind;
-  held_folder_.emplace(folder_, Kind::folder);
   if (chmod(folder_.c_str(), 0700) != 0 || !held_folder_->held()) {
     rmdir(folder_.c_str());
     held_folder_.reset();

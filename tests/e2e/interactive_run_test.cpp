@@ -231,6 +231,98 @@ TEST(InteractiveRun, UnwritableFileKeepsTheSkipsAndEndsWithStatusOne) {
   }
 }
 
+// The program's environment with the shim that lets another file take
+// `name` just before the program renames or links a file onto it.
+std::vector<std::pair<std::string, std::string>> taking_name(const std::string& name) {
+  // A sanitizer's runtime would refuse to come after the preloaded shim.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  return {{"LD_PRELOAD", QUORIM_TAKE_NAME_SHIM},
+          {"QUORIM_TAKE_NAME", name},
+          {"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0"}};
+}
+
+// A numbered name that another run takes between the kit's check and its
+// rename is never replaced: that file stays byte for byte, and the plot file
+// or the kit's message file (its first warning: a colour that is none,
+// settings line 3) goes under the next free number.
+TEST(InteractiveRun, ANumberedNameTakenMeanwhileIsKeptAndTheNextOneIsUsed) {
+  if (!display_locked()) GTEST_SKIP() << "no X display (DISPLAY unset or unreachable)";
+  struct Case {
+    const char* earlier;  // the name the kit finds taken
+    const char* raced;    // the name it chooses, taken meanwhile
+    const char* used;     // where its file goes
+    const char* line_3;   // of quorim.cfg; null for no settings file
+    const char* key;
+    const char* content;  // in the file written
+  };
+  const Case cases[] = {
+      {"acetic_acid.ps", "acetic_acid_1.ps", "acetic_acid_2.ps", nullptr, "s", "%!PS"},
+      {"quorim.log", "quorim_1.log", "quorim_2.log", "999 -1 -1 -1 / axis colour", "q",
+       "setclr: colour 999 is not a colour"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.raced);
+    TempDir dir;
+    write_acetic_acid(dir);
+    if (c.line_3 != nullptr) {
+      std::string cfg;
+      for (int n = 1; n <= 40; ++n) cfg += n == 3 ? std::string(c.line_3) + "\n" : "/\n";
+      dir.write("quorim.cfg", cfg);
+    }
+    dir.write(c.earlier, "earlier\n");
+    const std::string key = c.key;
+    std::thread driver([key] {
+      focused_window(kPlotWindow);
+      xdotool("type " + key);
+    });
+    RunOptions options;
+    options.keep_display = true;
+    options.environment = taking_name(c.raced);
+    const ProgramRun run = run_program("quorimc", {"acetic_acid", ":"}, dir.path(), options);
+    driver.join();
+    EXPECT_EQ(run.exit_status, 0) << run.out << run.err;
+    EXPECT_EQ(dir.read(c.earlier), "earlier\n");
+    EXPECT_TRUE(dir.read(c.raced) == "taken meanwhile\n") << c.raced << " was replaced";
+    EXPECT_NE(dir.read(c.used).find(c.content), std::string::npos) << c.used;
+    EXPECT_TRUE(dir.exists("acetic_acid.res"));
+  }
+}
+
+// A numbered name that the file system refuses (longer than a file name may
+// be) is a plot file that cannot be written, not a sign that every number is
+// taken: the message names it, the results are written, the exit status is 1.
+TEST(InteractiveRun, ANumberedNameTooLongForTheFileSystemCannotBeWritten) {
+  if (!display_locked()) GTEST_SKIP() << "no X display (DISPLAY unset or unreachable)";
+  TempDir dir;
+  const std::string task(251, 'a');  // "<task>.jav" is 255 characters, "<task>_1.jav" 257
+  fs::copy_file(fs::path(QUORIM_SOURCE_DIR) / "examples" / "hcl_naoh.tid",
+                dir.path() / (task + ".tid"));
+  for (int pass = 1; pass <= 2; ++pass) {
+    SCOPED_TRACE(pass);
+    fs::remove(dir.path() / (task + ".res"));
+    std::thread driver([] {
+      focused_window(kPlotWindow);
+      xdotool("type j");
+    });
+    const ProgramRun run = run_program("quorimc", {task, ":"}, dir.path(), true);
+    driver.join();
+    const std::vector<std::string> lines = lines_of(run.out);
+    EXPECT_TRUE(dir.exists(task + ".res"));
+    EXPECT_EQ(run.out.find("versions"), std::string::npos) << run.out;
+    if (pass == 1) {
+      EXPECT_EQ(run.exit_status, 0) << run.out << run.err;
+      EXPECT_NE(dir.read(task + ".jav").find("class"), std::string::npos);
+      continue;
+    }
+    EXPECT_EQ(run.exit_status, 1) << run.out << run.err;
+    ASSERT_EQ(lines.size(), 8u) << run.out;
+    EXPECT_TRUE(is_progress_line(lines[3], ": Creating plot ...")) << lines[3];
+    EXPECT_EQ(lines[4], " Cannot write the file ");
+    EXPECT_EQ(lines[5], " \"" + task + "_1.jav\".");
+    EXPECT_TRUE(is_progress_line(lines[6], ": Writing the results ...")) << lines[6];
+  }
+}
+
 // The plot window's close box acts as save&Quit: the results are written and
 // the run ends as usual.
 TEST(InteractiveRun, ClosingThePlotWindowSavesTheResults) {

@@ -78,6 +78,7 @@ RunningProgram::RunningProgram(const std::string& name, const std::vector<std::s
   // calls nothing that allocates before it executes the program.
   const std::string out_path = out_path_.string(), err_path = err_path_.string();
   std::vector<char*> argv;
+  for (const auto& arg : options.wrapper) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(const_cast<char*>(binary.c_str()));
   for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
@@ -103,6 +104,7 @@ RunningProgram::RunningProgram(const std::string& name, const std::vector<std::s
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    for (const int fd : options.closed_descriptors) close(fd);
     if (options.address_space_kib > 0 && setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
     if (options.file_size_kib > 0) {
       if (setrlimit(RLIMIT_FSIZE, &file_limit) != 0) _exit(127);
@@ -111,7 +113,7 @@ RunningProgram::RunningProgram(const std::string& name, const std::vector<std::s
     // As a user's shell starts it, whatever the test runner inherited.
     sigprocmask(SIG_SETMASK, &none, nullptr);
     for (const int sig : {SIGINT, SIGTERM, SIGHUP}) signal(sig, SIG_DFL);
-    execve(binary.c_str(), argv.data(), envp.data());
+    execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
 }

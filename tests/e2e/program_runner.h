@@ -36,6 +36,12 @@ struct RunOptions {
   std::filesystem::path capture_dir;
   // Variables set in the program's environment.
   std::vector<std::pair<std::string, std::string>> environment;
+  // Standard descriptors (0, 1, 2) closed when the program starts, as a
+  // shell's ">&-" leaves them.
+  std::vector<int> closed_descriptors;
+  // A program that starts the program with its arguments (its path and
+  // options, such as {"/usr/bin/strace", "-o", "trace"}); empty for none.
+  std::vector<std::string> wrapper;
 };
 
 // The program started with the arguments in dir, standard input closed, the

@@ -137,6 +137,43 @@ TEST(StreamFiles, MessageFileReplacesALinkAndIsDroppedForAFifo) {
   }
 }
 
+// A standard descriptor that is closed when the program starts is opened on
+// /dev/null first: the report never takes its number, so no message line
+// and no warning of the run lands in it, and it is the report of a run with
+// all three open.
+TEST(StreamFiles, ClosedStandardDescriptorsLeaveTheReportToTheFit) {
+  struct ClosedCase {
+    const char* program;
+    std::vector<int> closed;
+  };
+  const std::string task = example_task();
+  TempDir reference;
+  reference.write("t.tid", task);
+  reference.write("quorim.cfg", settings_with_report());
+  ASSERT_EQ(run_with_deadline("quorimc", {"t", "-"}, reference.path()).exit_status, 0);
+  const std::string report = reference.read("quorim.odr");
+  ASSERT_NE(report.find("FINAL SUMMARY"), std::string::npos);
+  for (const ClosedCase& c : {ClosedCase{"quorimc", {1}}, ClosedCase{"quorimc", {0, 1, 2}},
+                              ClosedCase{"quorimw", {0, 1, 2}}}) {
+    const std::string what =
+        std::string(c.program) + " with " + std::to_string(c.closed.size()) + " descriptors closed";
+    TempDir dir;
+    dir.write("t.tid", task);
+    dir.write("quorim.cfg", settings_with_report());
+    RunOptions options;
+    options.closed_descriptors = c.closed;
+    const ProgramRun run = run_with_deadline(c.program, {"t", "-"}, dir.path(), options);
+    EXPECT_EQ(run.exit_status, 0) << what;
+    EXPECT_TRUE(dir.read("quorim.odr") == report) << what << ":\n"
+                                                  << dir.read("quorim.odr").substr(0, 300);
+    if (std::string(c.program) == "quorimw") {
+      const std::vector<std::string> lines = lines_of(dir.read("quorim.msg"));
+      ASSERT_EQ(lines.size(), 5u) << what;
+      EXPECT_TRUE(is_progress_line(lines[4], ": Task has been finished.")) << what;
+    }
+  }
+}
+
 // A TMPDIR on a small tmpfs, filled up to a given room.
 using SmallTmpdirTest = SmallDiskTest;
 

@@ -1,5 +1,6 @@
 // Batch runs under a umask that takes the owner's write access, and runs
-// ended by a signal while a result file is being written.
+// ended by a signal while a result file, a stream file or the fit's folder
+// is being made or written.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/inotify.h>
@@ -8,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -114,6 +116,98 @@ TEST(Signals, ARunEndedWhileItWritesAResultFileLeavesNoTemporaryFile) {
     // ".big.cin.<suffix>" is on its way to "big.cin", which is as it was.
     const std::string target = temporary.substr(1, temporary.rfind('.') - 1);
     EXPECT_EQ(dir.read(target), kEarlierResults) << target;
+  }
+}
+
+constexpr const char* kStrace = "/usr/bin/strace";
+constexpr const char* kTracedCalls = "trace=openat,fchmod,chmod,rename,mkdir";
+
+// The number that strace's "when" gives the first call of `call` at or after
+// the first line of the trace that names `needle`, counting that program's
+// calls of `call` from its start; 0 when there is none.
+int call_number(const std::string& trace, const std::string& needle, const std::string& call) {
+  std::istringstream lines(trace);
+  int count = 0;
+  bool named = false;
+  for (std::string line; std::getline(lines, line);) {
+    const bool is_call = line.rfind(call + "(", 0) == 0;
+    if (is_call) ++count;
+    named = named || line.find(needle) != std::string::npos;
+    if (named && is_call) return count;
+  }
+  return 0;
+}
+
+// The program's environment for a run under strace: TMPDIR, and no leak
+// check of a sanitizer's runtime, which cannot work under ptrace.
+std::vector<std::pair<std::string, std::string>> traced_environment(const fs::path& tmpdir) {
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  return {{"TMPDIR", tmpdir.string()},
+          {"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":detect_leaks=0"}};
+}
+
+struct MakingCase {
+  const char* what;
+  const char* program;
+  bool report;         // settings line 33
+  const char* needle;  // in the first call that makes it
+  std::vector<std::string> calls;
+};
+
+// SIGTERM at each system call that makes a stream file (the new file beside
+// the name, its mode, its rename over the name) or the fit's folder under
+// TMPDIR (the folder, its mode): the run ends by the signal and leaves no
+// temporary file in the folder and nothing in TMPDIR.
+TEST(Signals, ARunEndedWhileItMakesAStreamFileOrTheFitsFolderLeavesNothing) {
+  if (access(kStrace, X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  const MakingCase cases[] = {
+      {"the report", "quorimc", true, "\".quorim.odr.", {"openat", "fchmod", "rename"}},
+      {"the message file", "quorimw", false, "\".quorim.msg.", {"openat", "fchmod", "rename"}},
+      {"the fit's folder", "quorimc", false, "/quorim-odr-", {"mkdir", "chmod"}},
+  };
+  const std::string task = strong_acid_task(50);
+  std::string settings;
+  for (int n = 1; n <= 40; ++n) settings += n == 33 ? "T / report\n" : "/\n";
+  for (const MakingCase& c : cases) {
+    // Where the calls stand in a run that goes to its end.
+    std::string trace;
+    {
+      TempDir dir, tmp, capture;
+      dir.write("t.tid", task);
+      if (c.report) dir.write("quorim.cfg", settings);
+      RunOptions options;
+      options.capture_dir = capture.path();
+      options.environment = traced_environment(tmp.path());
+      options.wrapper = {kStrace, "-o", (capture.path() / "trace").string(), "-e", kTracedCalls};
+      const ProgramRun run = run_program(c.program, {"t", "-"}, dir.path(), options);
+      ASSERT_EQ(run.exit_status, 0) << c.what << "\n" << run.out << run.err;
+      trace = capture.read("trace");
+    }
+    for (const std::string& call : c.calls) {
+      const std::string what = std::string(c.what) + ", SIGTERM at " + call;
+      const int when = call_number(trace, c.needle, call);
+      ASSERT_GT(when, 0) << what << "\n" << trace;
+      TempDir dir, tmp, capture;
+      dir.write("t.tid", task);
+      if (c.report) dir.write("quorim.cfg", settings);
+      RunOptions options;
+      options.capture_dir = capture.path();
+      options.environment = traced_environment(tmp.path());
+      options.wrapper = {kStrace,
+                         "-o",
+                         (capture.path() / "trace").string(),
+                         "-e",
+                         kTracedCalls,
+                         "-e",
+                         "inject=" + call + ":signal=SIGTERM:when=" + std::to_string(when)};
+      const ProgramRun run = run_program(c.program, {"t", "-"}, dir.path(), options);
+      EXPECT_EQ(run.end_signal, SIGTERM) << what << "\n" << run.out << run.err;
+      EXPECT_NE(capture.read("trace").find("--- SIGTERM"), std::string::npos) << what;
+      for (const auto& entry : fs::directory_iterator(dir.path())) {
+        EXPECT_NE(entry.path().filename().string()[0], '.') << what << ": " << entry.path();
+      }
+      EXPECT_TRUE(fs::is_empty(tmp.path())) << what;
+    }
   }
 }
 

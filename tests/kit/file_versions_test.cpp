@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <stdexcept>
 
 namespace quorim::kit {
 namespace {
@@ -37,13 +36,6 @@ TEST(FileVersions, TakesTheSmallestFreeNumberAndFailsAfter9999) {
 
   for (int n = 4; n <= 9999; ++n) std::ofstream(numbered_file_name(name, n)).put('x');
   EXPECT_EQ(free_file_name(name), std::nullopt);
-  std::string message;
-  const FatalHandler fail = [&](const std::string& text) {
-    message = text;
-    throw std::runtime_error(text);
-  };
-  EXPECT_THROW(free_file_name_or_fail(name, fail), std::runtime_error);
-  EXPECT_EQ(message, "More than 9999 file versions!");
   fs::remove_all(dir);
 }
 
