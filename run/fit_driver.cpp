@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/support/stream_file.h"
+#include "files/stream_file.h"
 #include "model/datum_pool.h"
 #include "model/titration_model.h"
 #include "odrpack/odrpack.h"
@@ -156,7 +156,8 @@ void open_regression_report(RunContext& run) {
   run.controls.lunerr = 0;
   run.controls.lunrpt = 0;
   if (!run.settings.write_regression_report) return;
-  if (!odrpack::connect_report_unit(kReportUnit, kit::create_stream_file(kRegressionReportName))) {
+  if (!odrpack::connect_report_unit(kReportUnit,
+                                    files::create_stream_file(kRegressionReportName))) {
     report_unwritable(run, kRegressionReportName);
     return;
   }

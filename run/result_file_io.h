@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "kit/support/kit_util.h"
+#include "files/whole_file.h"
 #include "run/run_context.h"
 #include "textio/text_field.h"
 
@@ -22,7 +22,7 @@ inline void report_unwritable(RunContext& run, std::string_view name) {
 // message line, when it cannot be written.
 inline bool write_result_file(RunContext& run, const textio::TextField& name,
                               std::string_view text) {
-  if (kit::write_whole_text_file(name.trimmed_string(), text)) return true;
+  if (files::write_whole_text_file(name.trimmed_string(), text)) return true;
   report_unwritable(run, name.trimmed_string());
   return false;
 }

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Checks that every include of our own headers points down the layering:
-# programs -> startup -> run -> {model, odrpack, kit, textio}, the four lowest
-# folders using none of one another, and odrpack and kit over cleanup (what a
-# signal that ends the process removes), and odrpack's internals used only inside
-# odrpack/ and its tests; inside kit/, the screen over the plot state machine
-# over the devices over the page model over the support files.  Lists each
-# offending include and fails if any.
+# programs -> startup -> run/window -> run -> {model, odrpack, kit, textio}
+# -> files, the four middle folders using none of one another and files none
+# of ours; the batch road (run/ outside run/window/) never uses the windows;
+# odrpack's internals used only inside odrpack/ and its tests; inside kit/,
+# the screen over the plot state machine over the devices over the page model
+# over the support files.  Lists each offending include and fails if any.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -13,12 +13,12 @@ cd "$root"
 declare -A allowed=(
   [textio]="textio"
   [model]="model"
-  [cleanup]="cleanup"
-  [odrpack]="odrpack cleanup"
-  [kit]="kit cleanup"
-  [run]="run model odrpack kit textio"
-  [startup]="startup run model odrpack kit textio"
-  [programs]="programs startup run model odrpack kit textio"
+  [files]="files"
+  [odrpack]="odrpack files"
+  [kit]="kit files"
+  [run]="run model odrpack kit textio files"
+  [startup]="startup run model odrpack kit textio files"
+  [programs]="programs startup run model odrpack kit textio files"
   [kit/support]="kit/support"
   [kit/page]="kit/page kit/support"
   [kit/devices]="kit/devices kit/page kit/support"
@@ -39,6 +39,8 @@ while IFS= read -r line; do
     bad="odrpack's internals"
   elif [[ -n ${allowed[$from]:-} && -d $to && " ${allowed[$from]} " != *" $to "* ]]; then
     bad="$from may not use $to"
+  elif [[ $file == run/* && $file != run/window/* && $target == run/window/* ]]; then
+    bad="the batch road may not use run/window"
   elif [[ $file == kit/*/* && $target == kit/* ]]; then
     kit_from=$(cut -d/ -f1-2 <<<"$file")
     kit_to=$(cut -d/ -f1-2 <<<"$target")
@@ -50,5 +52,5 @@ while IFS= read -r line; do
   fi
 done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' \
   --include='*.h' --include='*.cpp' \
-  cleanup textio model odrpack kit run startup programs bench tests examples)
+  files textio model odrpack kit run startup programs bench tests examples)
 exit $status

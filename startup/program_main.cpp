@@ -10,12 +10,12 @@
 #include <string>
 #include <string_view>
 
+#include "files/stream_file.h"
 #include "kit/screen/dialogs.h"
 #include "kit/screen/screen.h"
-#include "kit/support/stream_file.h"
 #include "run/calibration_run.h"
 #include "run/task_files.h"
-#include "startup/interactive_windows.h"
+#include "run/window/interactive_windows.h"
 #include "startup/startup_settings.h"
 #include "startup/task_selection_window.h"
 #include "textio/message_stream.h"
@@ -80,7 +80,7 @@ class Program {
   explicit Program(ProgramKind kind)
       : kind_(kind),
         messages_(kind == ProgramKind::windowed
-                      ? MessageStream::file(kit::create_stream_file("quorim.msg"))
+                      ? MessageStream::file(files::create_stream_file("quorim.msg"))
                       : MessageStream::console(stdout)) {}
 
   int run(int argc, const char* const* argv) {
@@ -144,7 +144,7 @@ class Program {
       std::exit(stop(1));
     };
     dialogs_ = std::make_unique<kit::Dialogs>(hooks);
-    run_windows_ = std::make_unique<InteractiveWindows>(*dialogs_);
+    run_windows_ = std::make_unique<run::InteractiveWindows>(*dialogs_);
     kit::on_display_lost([this] { end_without_display(); });
   }
 
@@ -167,7 +167,7 @@ class Program {
   ProgramKind kind_;
   MessageStream messages_;
   std::unique_ptr<kit::Dialogs> dialogs_;
-  std::unique_ptr<InteractiveWindows> run_windows_;
+  std::unique_ptr<run::InteractiveWindows> run_windows_;
   run::TaskFiles files_;
   run::WindowGeometry geometry_;
 };

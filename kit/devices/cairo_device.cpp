@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <numbers>
 
+#include "files/whole_file.h"
 #include "kit/devices/device.h"
 #include "kit/page/fonts.h"
-#include "kit/support/kit_util.h"
 
 namespace quorim::kit {
 namespace {
@@ -90,7 +90,8 @@ class CairoDevice : public Device {
 // Cairo's stream output: `closure` points at the file's descriptor.
 cairo_status_t write_to_file(void* closure, const unsigned char* data, unsigned int length) {
   const int file = *static_cast<const int*>(closure);
-  return write_file_bytes(file, std::string_view(reinterpret_cast<const char*>(data), length))
+  return files::write_file_bytes(file,
+                                 std::string_view(reinterpret_cast<const char*>(data), length))
              ? CAIRO_STATUS_SUCCESS
              : CAIRO_STATUS_WRITE_ERROR;
 }

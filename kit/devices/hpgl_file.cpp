@@ -7,11 +7,11 @@
 #include <sstream>
 #include <vector>
 
+#include "files/whole_file.h"
 #include "kit/devices/device.h"
 #include "kit/page/colours.h"
 #include "kit/page/dashes.h"
 #include "kit/support/decimal_text.h"
-#include "kit/support/kit_util.h"
 
 namespace quorim::kit {
 namespace {
@@ -158,7 +158,7 @@ class HpglDevice : public Device {
 bool write_hpgl(const Page& page, int file) {
   HpglDevice device;
   walk_page(page, device);
-  return write_file_bytes(file, device.text());
+  return files::write_file_bytes(file, device.text());
 }
 
 }  // namespace quorim::kit

@@ -6,9 +6,9 @@
 #include <sstream>
 #include <vector>
 
+#include "files/whole_file.h"
 #include "kit/devices/device.h"
 #include "kit/support/decimal_text.h"
-#include "kit/support/kit_util.h"
 
 namespace quorim::kit {
 namespace {
@@ -314,7 +314,7 @@ class JavaDevice : public Device {
 bool write_java(const Page& page, int file) {
   JavaDevice device;
   walk_page(page, device);
-  return write_file_bytes(file, device.source());
+  return files::write_file_bytes(file, device.source());
 }
 
 }  // namespace quorim::kit

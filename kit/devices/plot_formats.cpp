@@ -5,7 +5,7 @@
 #include "kit/devices/java_file.h"
 #include "kit/devices/raster_files.h"
 #include "kit/devices/wmf_file.h"
-#include "kit/support/kit_util.h"
+#include "kit/support/keywords.h"
 
 namespace quorim::kit {
 namespace {

@@ -13,8 +13,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "files/whole_file.h"
 #include "kit/page/colours.h"
-#include "kit/support/kit_util.h"
 
 namespace quorim::kit {
 namespace {
@@ -251,7 +251,7 @@ bool write_gif(const RasterImage& image, int file, std::optional<Rgb> transparen
   }
   ok = EGifCloseFile(gif, &error) == GIF_OK && ok;
   GifFreeMapObject(map);
-  return ok && write_file_bytes(file, bytes);
+  return ok && files::write_file_bytes(file, bytes);
 }
 
 bool write_bmp(const RasterImage& image, int file) {
@@ -291,7 +291,7 @@ bool write_bmp(const RasterImage& image, int file) {
       out.push_back(0);
     }
   }
-  return write_file_bytes(file, out);
+  return files::write_file_bytes(file, out);
 }
 
 bool write_ppm(const RasterImage& image, int file) {
@@ -307,7 +307,7 @@ bool write_ppm(const RasterImage& image, int file) {
     out.push_back(c.g);
     out.push_back(c.b);
   }
-  return write_file_bytes(file, out);
+  return files::write_file_bytes(file, out);
 }
 
 }  // namespace quorim::kit

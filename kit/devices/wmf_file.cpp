@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
+#include "files/whole_file.h"
 #include "kit/devices/device.h"
 #include "kit/page/dashes.h"
-#include "kit/support/kit_util.h"
 
 namespace quorim::kit {
 namespace {
@@ -369,7 +369,7 @@ bool write_wmf(const Page& page, int file) {
   const double scale = static_cast<double>(units_per_inch) / 254.0;
   WmfDevice device(scale, static_cast<std::uint16_t>(units_per_inch));
   walk_page(page, device);
-  return write_file_bytes(file, device.bytes());
+  return files::write_file_bytes(file, device.bytes());
 }
 
 }  // namespace quorim::kit

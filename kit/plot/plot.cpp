@@ -5,10 +5,11 @@
 #include <cmath>
 #include <numbers>
 
+#include "files/whole_file.h"
 #include "kit/page/colours.h"
 #include "kit/page/page_items.h"
 #include "kit/page/symbols.h"
-#include "kit/support/kit_util.h"
+#include "kit/support/keywords.h"
 
 namespace quorim::kit {
 namespace {
@@ -25,9 +26,9 @@ constexpr double kStrokeWidthPerHeight = 0.07;   // stroked text line width
 
 }  // namespace
 
-Plot::Plot(FatalHandler fail) : fail_(std::move(fail)), log_(fail_) {}
+Plot::Plot(files::FatalHandler fail) : fail_(std::move(fail)), log_(fail_) {}
 
-void Plot::set_fatal_handler(FatalHandler fail) {
+void Plot::set_fatal_handler(files::FatalHandler fail) {
   fail_ = std::move(fail);
   log_.set_fatal_handler(fail_);
 }

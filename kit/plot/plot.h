@@ -28,11 +28,11 @@
 #include <string_view>
 #include <vector>
 
+#include "files/file_versions.h"
 #include "kit/devices/plot_formats.h"
 #include "kit/page/fonts.h"
 #include "kit/page/markup.h"
 #include "kit/page/page.h"
-#include "kit/support/file_versions.h"
 #include "kit/support/message_log.h"
 
 namespace quorim::kit {
@@ -48,7 +48,7 @@ struct TextBox {
 
 class Plot {
  public:
-  explicit Plot(FatalHandler fail = default_fatal_handler());
+  explicit Plot(files::FatalHandler fail = files::default_fatal_handler());
 
   // --- Output format, file and page -------------------------------------
   void metafl(std::string_view format);
@@ -148,7 +148,7 @@ class Plot {
   // The file that the last `disfin` could not write; empty when none.
   const std::string& file_not_written() const { return file_not_written_; }
   const MessageLog& messages() const { return log_; }
-  void set_fatal_handler(FatalHandler fail);
+  void set_fatal_handler(files::FatalHandler fail);
   void set_no_free_log_name_handler(NoFreeNameHandler handler) {
     log_.set_no_free_name_handler(std::move(handler));
   }
@@ -267,7 +267,7 @@ class Plot {
   void write_file();
   // The page by the device of the output format into the file at path.
 
-  FatalHandler fail_;
+  files::FatalHandler fail_;
   MessageLog log_;
   DeviceFontMetrics metrics_;
   Setup setup_;

@@ -8,7 +8,7 @@
 #include "kit/plot/axis_scale.h"
 #include "kit/plot/plot.h"
 #include "kit/support/decimal_text.h"
-#include "kit/support/kit_util.h"
+#include "kit/support/keywords.h"
 
 namespace quorim::kit {
 namespace {

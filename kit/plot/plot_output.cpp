@@ -1,7 +1,7 @@
 // Writing the finished page with the device of the output format.
+#include "files/whole_file.h"
 #include "kit/devices/plot_formats.h"
 #include "kit/plot/plot.h"
-#include "kit/support/kit_util.h"
 
 namespace quorim::kit {
 
@@ -24,11 +24,12 @@ void Plot::write_file() {
   request.on_paper = setup_.paper;
   // The device writes a temporary file, which takes a free name when
   // complete.
-  const Placement placement = write_whole_new_version(
+  const files::Placement placement = files::write_whole_new_version(
       requested, [&](int file) { return row.device(page_, request, file); });
   const std::string& path = placement.name;
-  if (placement.outcome == Placement::Outcome::no_free_name) fail_for_no_free_name(fail_);
-  if (placement.outcome == Placement::Outcome::failed) {
+  if (placement.outcome == files::Placement::Outcome::no_free_name)
+    files::fail_for_no_free_name(fail_);
+  if (placement.outcome == files::Placement::Outcome::failed) {
     file_not_written_ = path;
     warn("disfin", "cannot write the file \"" + path + "\"");
     return;

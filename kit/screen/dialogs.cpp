@@ -10,7 +10,7 @@
 
 #include "kit/screen/main_loop.h"
 #include "kit/screen/screen.h"
-#include "kit/support/kit_util.h"
+#include "kit/support/keywords.h"
 
 namespace quorim::kit {
 

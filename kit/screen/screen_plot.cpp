@@ -9,7 +9,7 @@
 #include "kit/devices/cairo_device.h"
 #include "kit/screen/main_loop.h"
 #include "kit/screen/screen.h"
-#include "kit/support/kit_util.h"
+#include "kit/support/keywords.h"
 
 namespace quorim::kit {
 

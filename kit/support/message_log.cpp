@@ -1,10 +1,10 @@
 #include "kit/support/message_log.h"
 
-#include "kit/support/stream_file.h"
+#include "files/stream_file.h"
 
 namespace quorim::kit {
 
-MessageLog::MessageLog(FatalHandler fail) : fail_(std::move(fail)) {}
+MessageLog::MessageLog(files::FatalHandler fail) : fail_(std::move(fail)) {}
 
 void MessageLog::to_console() { to_file_ = false; }
 
@@ -27,12 +27,12 @@ bool MessageLog::file_ready() {
   if (file_ && opened_for_ == requested_path_) return true;
   if (no_free_name_for_ == requested_path_) return false;
   file_.reset();
-  Placement placement;
-  file_.reset(create_new_version_stream_file(requested_path_, placement));
-  if (placement.outcome == Placement::Outcome::no_free_name) {
-    if (!no_free_name_) fail_for_no_free_name(fail_);
+  files::Placement placement;
+  file_.reset(files::create_new_version_stream_file(requested_path_, placement));
+  if (placement.outcome == files::Placement::Outcome::no_free_name) {
+    if (!no_free_name_) files::fail_for_no_free_name(fail_);
     no_free_name_for_ = requested_path_;
-    no_free_name_(kNoFreeFileNameMessage);
+    no_free_name_(files::kNoFreeFileNameMessage);
     return false;
   }
   if (!file_) return false;

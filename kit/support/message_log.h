@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "kit/support/file_versions.h"
+#include "files/file_versions.h"
 
 namespace quorim::kit {
 
@@ -18,7 +18,7 @@ using NoFreeNameHandler = std::function<void(const std::string& message)>;
 
 class MessageLog {
  public:
-  explicit MessageLog(FatalHandler fail = default_fatal_handler());
+  explicit MessageLog(files::FatalHandler fail = files::default_fatal_handler());
 
   void to_console();
   // Warnings go to `path` (numbered when it exists at the first warning).
@@ -32,8 +32,8 @@ class MessageLog {
   const std::string& file_written() const { return opened_path_; }
   int lines_written() const { return lines_; }
 
-  const FatalHandler& fatal_handler() const { return fail_; }
-  void set_fatal_handler(FatalHandler fail) { fail_ = std::move(fail); }
+  const files::FatalHandler& fatal_handler() const { return fail_; }
+  void set_fatal_handler(files::FatalHandler fail) { fail_ = std::move(fail); }
   // Without this handler, no free name for the message file ends the process
   // through the fatal handler.  With it, the handler is told once for that
   // name, and the warnings go to standard error.
@@ -47,7 +47,7 @@ class MessageLog {
   // none.
   bool file_ready();
 
-  FatalHandler fail_;
+  files::FatalHandler fail_;
   NoFreeNameHandler no_free_name_;
   bool to_file_ = false;
   std::string requested_path_;

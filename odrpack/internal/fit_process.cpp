@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "cleanup/removal_on_signal.h"
+#include "files/removal_on_signal.h"
 
 namespace quorim::odrpack::detail {
 
@@ -18,10 +18,10 @@ FitProcess::FitProcess() {
   const char* tmp = std::getenv("TMPDIR");
   std::string pattern =
       std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/quorim-odr-XXXXXX";
-  using Kind = cleanup::RemovedOnSignal::Kind;
+  using Kind = files::RemovedOnSignal::Kind;
   // The ending signals wait while the folder is made and not yet held, so
   // that none finds it unknown to the handler.
-  const sigset_t signals = cleanup::ending_signals();
+  const sigset_t signals = files::ending_signals();
   sigset_t mask;
   pthread_sigmask(SIG_BLOCK, &signals, &mask);
   const bool made = mkdtemp(pattern.data()) != nullptr;
@@ -40,7 +40,7 @@ FitProcess::FitProcess() {
   report_ = folder_ + "/report";
   held_errors_.emplace(errors_, Kind::file);
   held_report_.emplace(report_, Kind::file);
-  cleanup::name_child(0);
+  files::name_child(0);
   ready_ = held_errors_->held() && held_report_->held();
   if (!ready_) rmdir(folder_.c_str());
 }
@@ -48,8 +48,8 @@ FitProcess::FitProcess() {
 FitProcess::~FitProcess() {
   if (!ready_) return;
   if (child_ > 0) {
-    cleanup::name_child(0);
-    cleanup::kill_and_reap(child_);
+    files::name_child(0);
+    files::kill_and_reap(child_);
   }
   unlink(errors_.c_str());
   unlink(report_.c_str());
@@ -59,13 +59,13 @@ FitProcess::~FitProcess() {
 pid_t FitProcess::start() {
   // Blocked across the fork, so that the child cannot run the handler before
   // it has its own default actions back.
-  const sigset_t signals = cleanup::ending_signals();
+  const sigset_t signals = files::ending_signals();
   sigset_t mask;
   pthread_sigmask(SIG_BLOCK, &signals, &mask);
   const pid_t parent = getpid();
   const pid_t pid = fork();
   if (pid == 0) {
-    cleanup::leave_to_parent();
+    files::leave_to_parent();
     // Killed with its parent; a parent that ended before this line was
     // reached is seen through the new parent id.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -75,7 +75,7 @@ pid_t FitProcess::start() {
   }
   if (pid > 0) {
     child_ = pid;
-    cleanup::name_child(pid);
+    files::name_child(pid);
   }
   pthread_sigmask(SIG_SETMASK, &mask, nullptr);
   return pid;
@@ -87,7 +87,7 @@ int FitProcess::wait() {
   siginfo_t info{};
   while (waitid(P_PID, static_cast<id_t>(child_), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
   }
-  cleanup::name_child(0);
+  files::name_child(0);
   int status = 0;
   pid_t ended;
   do {

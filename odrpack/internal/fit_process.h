@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "cleanup/removal_on_signal.h"
+#include "files/removal_on_signal.h"
 
 namespace quorim::odrpack::detail {
 
@@ -44,7 +44,7 @@ class FitProcess {
   std::string folder_, errors_, report_;
   // Removed also when a signal ends this process; released after the
   // destructor has removed them.
-  std::optional<cleanup::RemovedOnSignal> held_folder_, held_errors_, held_report_;
+  std::optional<files::RemovedOnSignal> held_folder_, held_errors_, held_report_;
 };
 
 }  // namespace quorim::odrpack::detail

@@ -5,10 +5,10 @@
 
 #include <cmath>
 
+#include "files/whole_file.h"
 #include "kit/devices/cairo_device.h"
 #include "kit/devices/raster_files.h"
 #include "kit/page/page_items.h"
-#include "kit/support/kit_util.h"
 #include "tests/kit/devices_support.h"
 
 namespace quorim::kit {
@@ -55,8 +55,8 @@ TEST(DevicesRasterFiles, EveryFormatReadsBackPixelForPixel) {
   for (const Format& format : kFormats) {
     SCOPED_TRACE(format.extension);
     const auto path = dir / (std::string("image.") + format.extension);
-    ASSERT_TRUE(
-        write_whole_file(path.string(), [&](int file) { return format.write(image, file); }));
+    ASSERT_TRUE(files::write_whole_file(path.string(),
+                                        [&](int file) { return format.write(image, file); }));
     Picture back;
     const std::string info = read_with_pil(path, back);
     EXPECT_EQ(info.rfind(std::string(format.pil_format) + " ", 0), 0u) << info;
@@ -83,8 +83,8 @@ TEST(DevicesRasterFiles, AlphaIsKeptInTiffAndBlendedOverWhiteInBmpAndPpm) {
   const Rgb c{image.rgba[160], image.rgba[161], image.rgba[162]};
   auto over_white = [](int v, int a) { return (v * a + 255 * (255 - a) + 127) / 255; };
 
-  ASSERT_TRUE(write_whole_file((dir / "a.tif").string(),
-                               [&](int file) { return write_tiff(image, file); }));
+  ASSERT_TRUE(files::write_whole_file((dir / "a.tif").string(),
+                                      [&](int file) { return write_tiff(image, file); }));
   Picture back;
   EXPECT_EQ(read_with_pil(dir / "a.tif", back).rfind("TIFF RGBA 37 23", 0), 0u);
   EXPECT_TRUE(back.rgba == image.rgba);
@@ -96,10 +96,11 @@ TEST(DevicesRasterFiles, AlphaIsKeptInTiffAndBlendedOverWhiteInBmpAndPpm) {
   for (const char* extension : {"bmp", "ppm"}) {
     SCOPED_TRACE(extension);
     const auto path = dir / (std::string("a.") + extension);
-    ASSERT_TRUE(
-        extension[0] == 'b'
-            ? write_whole_file(path.string(), [&](int file) { return write_bmp(image, file); })
-            : write_whole_file(path.string(), [&](int file) { return write_ppm(image, file); }));
+    ASSERT_TRUE(extension[0] == 'b'
+                    ? files::write_whole_file(path.string(),
+                                              [&](int file) { return write_bmp(image, file); })
+                    : files::write_whole_file(path.string(),
+                                              [&](int file) { return write_ppm(image, file); }));
     read_with_pil(path, back);
     ASSERT_EQ(back.rgba.size(), image.rgba.size());
     EXPECT_EQ(back.at(0, 0), (Rgb{255, 255, 255}));
@@ -117,8 +118,8 @@ TEST(DevicesRasterFiles, GifMarksTheBackgroundTransparentWhenAsked) {
   RasterImage image = seven_colours();
   image.rgba[4 * 10 + 3] = 0;  // a transparent pixel of another colour
   const Rgb background{255, 255, 255};
-  ASSERT_TRUE(write_whole_file((dir / "t.gif").string(),
-                               [&](int file) { return write_gif(image, file, background); }));
+  ASSERT_TRUE(files::write_whole_file(
+      (dir / "t.gif").string(), [&](int file) { return write_gif(image, file, background); }));
   Picture back;
   const std::string info = read_with_pil(dir / "t.gif", back);
   EXPECT_EQ(info.rfind("GIF P 37 23 ", 0), 0u) << info;
@@ -148,7 +149,7 @@ TEST(DevicesRasterFiles, TransparentGifShowsEdgesInTheirOwnColourAndKeepsThinDot
   add_polyline(page.items, {{100, 1000}, {2800, 1000}}, kBlue, 1.0, {1.0, 20.0});
   add_polyline(page.items, {{100, 1500}, {2800, 1700}}, kRed, 20.0);
   const RasterImage image = render_raster(page, 853, 603);
-  ASSERT_TRUE(write_whole_file((dir / "page.gif").string(), [&](int file) {
+  ASSERT_TRUE(files::write_whole_file((dir / "page.gif").string(), [&](int file) {
     return write_gif(image, file, Rgb{255, 255, 255});
   }));
   Picture back;
@@ -187,13 +188,13 @@ TEST(DevicesRasterFiles, EveryFormatGetsTheSamePermissions) {
   for (const Format& format : kFormats) {
     SCOPED_TRACE(format.extension);
     const auto path = dir / (std::string("image.") + format.extension);
-    ASSERT_TRUE(
-        write_whole_file(path.string(), [&](int file) { return format.write(image, file); }));
+    ASSERT_TRUE(files::write_whole_file(path.string(),
+                                        [&](int file) { return format.write(image, file); }));
     struct stat info {};
     ASSERT_EQ(stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0644u);
   }
-  ASSERT_TRUE(write_whole_file((dir / "transparent.gif").string(), [&](int file) {
+  ASSERT_TRUE(files::write_whole_file((dir / "transparent.gif").string(), [&](int file) {
     return write_gif(image, file, Rgb{255, 255, 255});
   }));
   struct stat info {};
@@ -214,8 +215,8 @@ TEST(DevicesRasterFiles, GifOfAnAntiAliasedPageKeepsItsColours) {
   distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
   ASSERT_GT(distinct.size(), 256u);  // the edges bring colours of their own
 
-  ASSERT_TRUE(write_whole_file((dir / "page.gif").string(),
-                               [&](int file) { return write_gif(from_picture(page), file); }));
+  ASSERT_TRUE(files::write_whole_file(
+      (dir / "page.gif").string(), [&](int file) { return write_gif(from_picture(page), file); }));
   Picture back;
   read_with_pil(dir / "page.gif", back);
   ASSERT_EQ(back.rgba.size(), page.rgba.size());
@@ -251,8 +252,8 @@ TEST(DevicesRasterFiles, GifKeepsARareColourOfItsOwnAmongManyShades) {
   while (image.rgba.size() < 4u * 2561u * 4u)
     image.rgba.insert(image.rgba.end(), {255, 140, 0, 255});
   const auto dir = fresh_directory("gif_rare");
-  ASSERT_TRUE(write_whole_file((dir / "rare.gif").string(),
-                               [&](int file) { return write_gif(image, file); }));
+  ASSERT_TRUE(files::write_whole_file((dir / "rare.gif").string(),
+                                      [&](int file) { return write_gif(image, file); }));
   Picture back;
   read_with_pil(dir / "rare.gif", back);
   ASSERT_EQ(back.rgba.size(), image.rgba.size());
@@ -269,12 +270,12 @@ TEST(DevicesRasterFiles, WritersRefuseWhatTheyCannotWrite) {
   const auto dir = fresh_directory("refuse");
   for (const Format& format : kFormats) {
     SCOPED_TRACE(format.extension);
-    EXPECT_FALSE(write_whole_file(nowhere + "." + format.extension,
-                                  [&](int file) { return format.write(good, file); }));
-    EXPECT_FALSE(write_whole_file((dir / "short").string(),
-                                  [&](int file) { return format.write(short_of_pixels, file); }));
-    EXPECT_FALSE(write_whole_file((dir / "empty").string(),
-                                  [&](int file) { return format.write(empty, file); }));
+    EXPECT_FALSE(files::write_whole_file(nowhere + "." + format.extension,
+                                         [&](int file) { return format.write(good, file); }));
+    EXPECT_FALSE(files::write_whole_file(
+        (dir / "short").string(), [&](int file) { return format.write(short_of_pixels, file); }));
+    EXPECT_FALSE(files::write_whole_file((dir / "empty").string(),
+                                         [&](int file) { return format.write(empty, file); }));
   }
   EXPECT_TRUE(std::filesystem::is_empty(dir));
   std::filesystem::remove_all(dir);

@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "files/whole_file.h"
 #include "kit/devices/hpgl_file.h"
 #include "kit/devices/java_file.h"
 #include "kit/devices/wmf_file.h"
 #include "kit/page/page_items.h"
-#include "kit/support/kit_util.h"
 #include "tests/kit/devices_support.h"
 
 namespace quorim::kit {
@@ -72,7 +72,7 @@ TEST(DevicesVectorFiles, HpglDrawnByHp2xxMatchesTheReference) {
   const auto dir = fresh_directory("hpgl");
   const Page page = sample_page();
   const auto file = dir / "page.hpg";
-  ASSERT_TRUE(write_whole_file(file.string(), [&](int fd) { return write_hpgl(page, fd); }));
+  ASSERT_TRUE(files::write_whole_file(file.string(), [&](int fd) { return write_hpgl(page, fd); }));
   const std::string text = read_text(file);
   EXPECT_EQ(text.rfind("IN;", 0), 0u);
   EXPECT_NE(text.find("PM0;"), std::string::npos);
@@ -105,7 +105,7 @@ TEST(DevicesVectorFiles, WmfReadByLibwmfMatchesTheReference) {
   const auto dir = fresh_directory("wmf");
   const Page page = sample_page();
   const auto file = dir / "page.wmf";
-  ASSERT_TRUE(write_whole_file(file.string(), [&](int fd) { return write_wmf(page, fd); }));
+  ASSERT_TRUE(files::write_whole_file(file.string(), [&](int fd) { return write_wmf(page, fd); }));
 
   // Placeable header: key, bounding box, and the checksum as the XOR of the
   // ten words before it.
@@ -167,7 +167,7 @@ TEST(DevicesVectorFiles, WmfShowsGreekInTheSymbolFont) {
   add_text_run(page.items,
                {"\u0394\u03a3\u03a9 12", {500, 1000}, 150.0, 0.0, DeviceFont::arial, kBlack});
   const auto file = dir / "greek.wmf";
-  ASSERT_TRUE(write_whole_file(file.string(), [&](int fd) { return write_wmf(page, fd); }));
+  ASSERT_TRUE(files::write_whole_file(file.string(), [&](int fd) { return write_wmf(page, fd); }));
   ASSERT_EQ(run("wmf2svg -o '" + (dir / "greek.svg").string() + "' '" + file.string() + "'",
                 dir / "wmf2svg.log"),
             0);
@@ -218,7 +218,7 @@ TEST(DevicesVectorFiles, JavaSourceCompilesAndDrawsThePage) {
   }
 
   const auto file = dir / "page.jav";
-  ASSERT_TRUE(write_whole_file(file.string(), [&](int fd) { return write_java(page, fd); }));
+  ASSERT_TRUE(files::write_whole_file(file.string(), [&](int fd) { return write_java(page, fd); }));
   std::filesystem::copy_file(file, dir / "page.java");
   ASSERT_EQ(run("javac -d '" + dir.string() + "' '" + (dir / "page.java").string() + "'",
                 dir / "javac.log"),

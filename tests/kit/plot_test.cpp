@@ -196,7 +196,7 @@ TEST_F(PlotTest, PlotFilesAreNumberedAndTheProtocolObeysErrmod) {
 }
 
 TEST_F(PlotTest, TheNumberingEndsTheRunWhenNoNameIsFree) {
-  for (int n = 0; n <= 9999; ++n) std::ofstream(numbered_file_name("page.png", n)).put('x');
+  for (int n = 0; n <= 9999; ++n) std::ofstream(files::numbered_file_name("page.png", n)).put('x');
   std::string message;
   Plot plot([&](const std::string& text) {
     message = text;

@@ -1,0 +1,48 @@
+// What must not outlive the process when SIGINT, SIGTERM or SIGHUP ends it:
+// temporary files and folders, and a child process working in them.  One
+// handler serves every holder.  It is installed over the default action of
+// each of the three signals while anything is held (a signal that is ignored
+// or handled elsewhere keeps its action); it kills and reaps the child,
+// removes the files and then the folders, and ends the process as the signal
+// would have.
+#pragma once
+
+#include <signal.h>
+#include <sys/types.h>
+
+#include <string>
+
+namespace quorim::files {
+
+// A path removed if one of the signals ends the process while this lives.
+class RemovedOnSignal {
+ public:
+  enum class Kind { file, folder };
+  // Holds nothing when the path is too long or every slot is taken.
+  RemovedOnSignal(const std::string& path, Kind kind);
+  ~RemovedOnSignal();
+  RemovedOnSignal(const RemovedOnSignal&) = delete;
+  RemovedOnSignal& operator=(const RemovedOnSignal&) = delete;
+
+  // False when the path is not held.
+  bool held() const { return slot_ >= 0; }
+
+ private:
+  int slot_ = -1;
+};
+
+// The child that the handler kills and reaps before it removes the paths;
+// 0 for none.  At most one child is named at a time.
+void name_child(pid_t child);
+
+// Kills the child and waits for its end (async-signal-safe).
+void kill_and_reap(pid_t child);
+
+// The three signals.
+sigset_t ending_signals();
+
+// In a child just forked: the default actions of the three signals back, so
+// that the child never removes what its parent holds.
+void leave_to_parent();
+
+}  // namespace quorim::files

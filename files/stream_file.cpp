@@ -1,0 +1,57 @@
+#include "files/stream_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <optional>
+
+#include "files/whole_file.h"
+
+namespace quorim::files {
+namespace {
+
+// A new file beside `path`, open for writing once `place` has put it in
+// place; removed when that fails.
+std::FILE* make_stream_file(
+    const std::string& path,
+    const std::function<bool(int fd, const std::string& temporary)>& place) {
+  std::string temporary;
+  std::optional<RemovedOnSignal> held;
+  const int fd = create_held_temporary_beside(path, temporary, held);
+  if (fd < 0) return nullptr;
+  if (!place(fd, temporary)) {
+    std::remove(temporary.c_str());
+    close(fd);
+    return nullptr;
+  }
+  std::FILE* file = fdopen(fd, "w");
+  if (file == nullptr) close(fd);
+  return file;
+}
+
+}  // namespace
+
+std::FILE* create_stream_file(const std::string& path) {
+  std::optional<mode_t> kept_mode;
+  if (!may_take_name(path, kept_mode)) return nullptr;
+  return make_stream_file(path, [&](int fd, const std::string& temporary) {
+    // Made with the mode of any new file (0666 less the umask), which it
+    // keeps unless it replaces a regular file.
+    struct stat made {};
+    return fstat(fd, &made) == 0 && fchmod(fd, kept_mode.value_or(made.st_mode & 0777)) == 0 &&
+           std::rename(temporary.c_str(), path.c_str()) == 0;
+  });
+}
+
+std::FILE* create_new_version_stream_file(const std::string& path, Placement& placement) {
+  placement = planned_placement(path);
+  if (placement.outcome == Placement::Outcome::no_free_name) return nullptr;
+  return make_stream_file(path, [&](int /*fd*/, const std::string& temporary) {
+    placement = place_under_free_name(temporary, path);
+    return placement.outcome == Placement::Outcome::placed;
+  });
+}
+
+}  // namespace quorim::files
