@@ -182,11 +182,7 @@ TEST(InteractiveRun, UnwritableFileKeepsTheSkipsAndEndsWithStatusOne) {
     SCOPED_TRACE(c.taken);
     TempDir dir;
     write_acetic_acid(dir);
-    if (c.line_3 != nullptr) {
-      std::string cfg;
-      for (int n = 1; n <= 40; ++n) cfg += n == 3 ? std::string(c.line_3) + "\n" : "/\n";
-      dir.write("quorim.cfg", cfg);
-    }
+    if (c.line_3 != nullptr) dir.write("quorim.cfg", settings_with_line(3, c.line_3));
     const std::string taken = c.taken;
     const std::size_t dot = taken.rfind('.');
     const std::string last_version = taken.substr(0, dot) + "_9999" + taken.substr(dot);
@@ -264,11 +260,7 @@ TEST(InteractiveRun, ANumberedNameTakenMeanwhileIsKeptAndTheNextOneIsUsed) {
     SCOPED_TRACE(c.raced);
     TempDir dir;
     write_acetic_acid(dir);
-    if (c.line_3 != nullptr) {
-      std::string cfg;
-      for (int n = 1; n <= 40; ++n) cfg += n == 3 ? std::string(c.line_3) + "\n" : "/\n";
-      dir.write("quorim.cfg", cfg);
-    }
+    if (c.line_3 != nullptr) dir.write("quorim.cfg", settings_with_line(3, c.line_3));
     dir.write(c.earlier, "earlier\n");
     const std::string key = c.key;
     std::thread driver([key] {
@@ -400,11 +392,7 @@ TEST(InteractiveRun, ReturnAfterAClickInTheParameterListIsOk) {
 }
 
 // The settings file with the repeat of the run.
-std::string settings_with_repeat() {
-  std::string cfg;
-  for (int n = 1; n <= 40; ++n) cfg += n == 35 ? "T / repeat\n" : "/\n";
-  return cfg;
-}
+std::string settings_with_repeat() { return settings_with_line(35, "T / repeat"); }
 
 // Keys only, in the dialogs' Tab order: OK, Quit, Help, then the list (one
 // stop, the arrow keys within it), the value field and the check box.

@@ -213,6 +213,12 @@ bool is_progress_line(const std::string& line, const std::string& text) {
          line.substr(28) == text;
 }
 
+std::string settings_with_line(int number, const std::string& line) {
+  std::string settings;
+  for (int n = 1; n <= 40; ++n) settings += n == number ? line + "\n" : "/\n";
+  return settings;
+}
+
 std::string strong_acid_task(int n) {
   std::ostringstream task;
   task << "0.1 / s_e\n0.002 0.0005 / s_v\n13.78 1 / pKw\n400 1 / E0\n59.16 0 / slope\n"

@@ -93,6 +93,10 @@ std::vector<std::string> lines_of(const std::string& text);
 // Whether a line is a progress line " at <24-character time stamp><text>".
 bool is_progress_line(const std::string& line, const std::string& text);
 
+// A settings file "quorim.cfg" whose line `number` is `line`, every other
+// line at its default.
+std::string settings_with_line(int number, const std::string& line);
+
 // One strong-acid curve of n data, simulated from the closed form of its
 // proton balance with a little noise; pKw, E0, JH and +TH0 are fitted.
 std::string strong_acid_task(int n);

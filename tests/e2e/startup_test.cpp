@@ -89,9 +89,7 @@ TEST_P(ProgramTest, UnreadableStartUpSettingsLineStopsBeforeTheRun) {
 
 TEST_P(ProgramTest, UnreadableRunSettingsLineEndsTheRun) {
   TempDir dir;
-  std::string cfg;
-  for (int n = 1; n <= 40; ++n) cfg += n == 14 ? "circle\n" : "/\n";
-  dir.write("quorim.cfg", cfg);
+  dir.write("quorim.cfg", settings_with_line(14, "circle"));
   dir.write("quorim.tid", "0.1 /\n");
   const ProgramRun run = run_program(GetParam(), {"-", "-"}, dir.path());
   EXPECT_EQ(run.exit_status, 1);

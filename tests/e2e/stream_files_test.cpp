@@ -35,11 +35,7 @@ std::string example_task() {
 }
 
 // Settings with the regression report switched on (line 33).
-std::string settings_with_report() {
-  std::string cfg;
-  for (int n = 1; n <= 40; ++n) cfg += n == 33 ? "T / report\n" : "/\n";
-  return cfg;
-}
+std::string settings_with_report() { return settings_with_line(33, "T / report"); }
 
 // Runs the program and kills it when it has not ended after a minute, so
 // that a program waiting on a FIFO fails the test instead of hanging it.

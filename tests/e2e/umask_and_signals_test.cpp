@@ -166,20 +166,26 @@ TEST(Signals, ARunEndedWhileItMakesAStreamFileOrTheFitsFolderLeavesNothing) {
       {"the fit's folder", "quorimc", false, "/quorim-odr-", {"mkdir", "chmod"}},
   };
   const std::string task = strong_acid_task(50);
-  std::string settings;
-  for (int n = 1; n <= 40; ++n) settings += n == 33 ? "T / report\n" : "/\n";
+  const std::string settings = settings_with_line(33, "T / report");
+  // A traced run of the case in fresh folders, with strace's `injection` (none
+  // when empty); what it traced is left in `trace`.
+  const auto traced_run = [&](const MakingCase& c, const std::string& injection, const TempDir& dir,
+                              const TempDir& tmp, const TempDir& capture) {
+    dir.write("t.tid", task);
+    if (c.report) dir.write("quorim.cfg", settings);
+    RunOptions options;
+    options.capture_dir = capture.path();
+    options.environment = traced_environment(tmp.path());
+    options.wrapper = {kStrace, "-o", (capture.path() / "trace").string(), "-e", kTracedCalls};
+    if (!injection.empty()) options.wrapper.insert(options.wrapper.end(), {"-e", injection});
+    return run_program(c.program, {"t", "-"}, dir.path(), options);
+  };
   for (const MakingCase& c : cases) {
     // Where the calls stand in a run that goes to its end.
     std::string trace;
     {
       TempDir dir, tmp, capture;
-      dir.write("t.tid", task);
-      if (c.report) dir.write("quorim.cfg", settings);
-      RunOptions options;
-      options.capture_dir = capture.path();
-      options.environment = traced_environment(tmp.path());
-      options.wrapper = {kStrace, "-o", (capture.path() / "trace").string(), "-e", kTracedCalls};
-      const ProgramRun run = run_program(c.program, {"t", "-"}, dir.path(), options);
+      const ProgramRun run = traced_run(c, "", dir, tmp, capture);
       ASSERT_EQ(run.exit_status, 0) << c.what << "\n" << run.out << run.err;
       trace = capture.read("trace");
     }
@@ -188,19 +194,8 @@ TEST(Signals, ARunEndedWhileItMakesAStreamFileOrTheFitsFolderLeavesNothing) {
       const int when = call_number(trace, c.needle, call);
       ASSERT_GT(when, 0) << what << "\n" << trace;
       TempDir dir, tmp, capture;
-      dir.write("t.tid", task);
-      if (c.report) dir.write("quorim.cfg", settings);
-      RunOptions options;
-      options.capture_dir = capture.path();
-      options.environment = traced_environment(tmp.path());
-      options.wrapper = {kStrace,
-                         "-o",
-                         (capture.path() / "trace").string(),
-                         "-e",
-                         kTracedCalls,
-                         "-e",
-                         "inject=" + call + ":signal=SIGTERM:when=" + std::to_string(when)};
-      const ProgramRun run = run_program(c.program, {"t", "-"}, dir.path(), options);
+      const ProgramRun run = traced_run(
+          c, "inject=" + call + ":signal=SIGTERM:when=" + std::to_string(when), dir, tmp, capture);
       EXPECT_EQ(run.end_signal, SIGTERM) << what << "\n" << run.out << run.err;
       EXPECT_NE(capture.read("trace").find("--- SIGTERM"), std::string::npos) << what;
       for (const auto& entry : fs::directory_iterator(dir.path())) {
