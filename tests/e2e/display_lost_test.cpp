@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "program_runner.h"
+#include "tests/machine_needs.h"
 
 namespace quorim::testing {
 namespace {
@@ -93,7 +94,7 @@ TEST(DisplayLost, TheRunSaysSoAndKeepsTheResultsOfItsFit) {
   for (const LostCase& c : cases) {
     SCOPED_TRACE(c.what);
     PrivateXServer server;
-    if (server.display().empty()) GTEST_SKIP() << "Xvfb cannot be started";
+    REQUIRE_OR_SKIP(!server.display().empty(), "Xvfb cannot be started");
     TempDir dir;
     fs::copy_file(fs::path(QUORIM_SOURCE_DIR) / "examples" / "hcl_naoh.tid",
                   dir.path() / "hcl_naoh.tid");

@@ -242,7 +242,7 @@ std::vector<std::pair<std::string, std::string>> taking_name(const std::string& 
 // or the kit's message file (its first warning: a colour that is none,
 // settings line 3) goes under the next free number.
 TEST(InteractiveRun, ANumberedNameTakenMeanwhileIsKeptAndTheNextOneIsUsed) {
-  if (!display_locked()) GTEST_SKIP() << "no X display (DISPLAY unset or unreachable)";
+  REQUIRE_DISPLAY_OR_SKIP(display_locked());
   struct Case {
     const char* earlier;  // the name the kit finds taken
     const char* raced;    // the name it chooses, taken meanwhile
@@ -284,7 +284,7 @@ TEST(InteractiveRun, ANumberedNameTakenMeanwhileIsKeptAndTheNextOneIsUsed) {
 // be) is a plot file that cannot be written, not a sign that every number is
 // taken: the message names it, the results are written, the exit status is 1.
 TEST(InteractiveRun, ANumberedNameTooLongForTheFileSystemCannotBeWritten) {
-  if (!display_locked()) GTEST_SKIP() << "no X display (DISPLAY unset or unreachable)";
+  REQUIRE_DISPLAY_OR_SKIP(display_locked());
   TempDir dir;
   const std::string task(251, 'a');  // "<task>.jav" is 255 characters, "<task>_1.jav" 257
   fs::copy_file(fs::path(QUORIM_SOURCE_DIR) / "examples" / "hcl_naoh.tid",

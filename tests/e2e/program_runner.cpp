@@ -62,9 +62,28 @@ ProgramRun run_program(const std::string& name, const std::vector<std::string>& 
   return run_program(name, args, dir, options);
 }
 
+// Now and then the shared X server turns a client away for a moment (seen as
+// a window test whose program found no display although the server
+// answers before and after).  Such a start is made again, at most twice, and
+// said on standard error; a program that never gets the display still fails
+// its test.
+bool turned_away_by_display(const ProgramRun& run, const fs::path& dir) {
+  const std::string message = "Windows cannot be shown";
+  const std::string msg_file = fs::exists(dir / "quorim.msg") ? slurp(dir / "quorim.msg") : "";
+  return run.exit_status == 1 && (run.out.find(message) != std::string::npos ||
+                                  msg_file.find(message) != std::string::npos);
+}
+
 ProgramRun run_program(const std::string& name, const std::vector<std::string>& args,
                        const fs::path& dir, const RunOptions& options) {
-  return RunningProgram(name, args, dir, options).wait();
+  ProgramRun run = RunningProgram(name, args, dir, options).wait();
+  for (int again = 1; again <= 2 && options.keep_display && turned_away_by_display(run, dir);
+       ++again) {
+    std::fprintf(stderr, "[%s found no display; started again]\n", name.c_str());
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    run = RunningProgram(name, args, dir, options).wait();
+  }
+  return run;
 }
 
 RunningProgram::RunningProgram(const std::string& name, const std::vector<std::string>& args,

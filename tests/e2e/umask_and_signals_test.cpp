@@ -159,7 +159,7 @@ struct MakingCase {
 // TMPDIR (the folder, its mode): the run ends by the signal and leaves no
 // temporary file in the folder and nothing in TMPDIR.
 TEST(Signals, ARunEndedWhileItMakesAStreamFileOrTheFitsFolderLeavesNothing) {
-  if (access(kStrace, X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  REQUIRE_OR_SKIP(access(kStrace, X_OK) == 0, "strace is not installed");
   const MakingCase cases[] = {
       {"the report", "quorimc", true, "\".quorim.odr.", {"openat", "fchmod", "rename"}},
       {"the message file", "quorimw", false, "\".quorim.msg.", {"openat", "fchmod", "rename"}},
