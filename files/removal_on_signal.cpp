@@ -125,6 +125,13 @@ sigset_t ending_signals() {
   return set;
 }
 
+EndingSignalsBlocked::EndingSignalsBlocked() {
+  const sigset_t signals = ending_signals();
+  pthread_sigmask(SIG_BLOCK, &signals, &previous_);
+}
+
+EndingSignalsBlocked::~EndingSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+
 void leave_to_parent() {
   // No lock: another thread of the parent may have held it at the fork.
   for (int k = 0; k < kSignalCount; ++k) {

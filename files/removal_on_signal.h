@@ -41,6 +41,20 @@ void kill_and_reap(pid_t child);
 // The three signals.
 sigset_t ending_signals();
 
+// The three signals held back on this thread while this lives, so that a
+// path made in that time is held before any of them can find it unknown to
+// the handler; the thread's mask as it was comes back at the end.
+class EndingSignalsBlocked {
+ public:
+  EndingSignalsBlocked();
+  ~EndingSignalsBlocked();
+  EndingSignalsBlocked(const EndingSignalsBlocked&) = delete;
+  EndingSignalsBlocked& operator=(const EndingSignalsBlocked&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
 // In a child just forked: the default actions of the three signals back, so
 // that the child never removes what its parent holds.
 void leave_to_parent();

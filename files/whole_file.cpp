@@ -1,8 +1,6 @@
 #include "files/whole_file.h"
 
 #include <fcntl.h>
-#include <pthread.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,12 +34,9 @@ int create_temporary_beside(const std::string& path, std::string& temporary) {
 
 int create_held_temporary_beside(const std::string& path, std::string& temporary,
                                  std::optional<RemovedOnSignal>& held) {
-  const sigset_t signals = ending_signals();
-  sigset_t mask;
-  pthread_sigmask(SIG_BLOCK, &signals, &mask);
+  const EndingSignalsBlocked blocked;
   const int fd = create_temporary_beside(path, temporary);
   if (fd >= 0) held.emplace(temporary, RemovedOnSignal::Kind::file);
-  pthread_sigmask(SIG_SETMASK, &mask, nullptr);
   return fd;
 }
 

@@ -1,6 +1,5 @@
 #include "odrpack/internal/fit_process.h"
 
-#include <pthread.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -19,14 +18,13 @@ FitProcess::FitProcess() {
   std::string pattern =
       std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/quorim-odr-XXXXXX";
   using Kind = files::RemovedOnSignal::Kind;
-  // The ending signals wait while the folder is made and not yet held, so
-  // that none finds it unknown to the handler.
-  const sigset_t signals = files::ending_signals();
-  sigset_t mask;
-  pthread_sigmask(SIG_BLOCK, &signals, &mask);
-  const bool made = mkdtemp(pattern.data()) != nullptr;
-  if (made) held_folder_.emplace(pattern, Kind::folder);
-  pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+  bool made = false;
+  {
+    // The ending signals wait while the folder is made and not yet held.
+    const files::EndingSignalsBlocked blocked;
+    made = mkdtemp(pattern.data()) != nullptr;
+    if (made) held_folder_.emplace(pattern, Kind::folder);
+  }
   if (!made) return;
   folder_ = pattern;
   // The library creates its files in the folder: the owner needs full access
@@ -59,9 +57,7 @@ FitProcess::~FitProcess() {
 pid_t FitProcess::start() {
   // Blocked across the fork, so that the child cannot run the handler before
   // it has its own default actions back.
-  const sigset_t signals = files::ending_signals();
-  sigset_t mask;
-  pthread_sigmask(SIG_BLOCK, &signals, &mask);
+  const files::EndingSignalsBlocked blocked;
   const pid_t parent = getpid();
   const pid_t pid = fork();
   if (pid == 0) {
@@ -70,14 +66,12 @@ pid_t FitProcess::start() {
     // reached is seen through the new parent id.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent) _exit(1);
-    pthread_sigmask(SIG_SETMASK, &mask, nullptr);
     return 0;
   }
   if (pid > 0) {
     child_ = pid;
     files::name_child(pid);
   }
-  pthread_sigmask(SIG_SETMASK, &mask, nullptr);
   return pid;
 }
 
