@@ -37,11 +37,8 @@ std::FILE* create_stream_file(const std::string& path) {
   std::optional<mode_t> kept_mode;
   if (!may_take_name(path, kept_mode)) return nullptr;
   return make_stream_file(path, [&](int fd, const std::string& temporary) {
-    // Made with the mode of any new file (0666 less the umask), which it
-    // keeps unless it replaces a regular file.
-    struct stat made {};
-    return fstat(fd, &made) == 0 && fchmod(fd, kept_mode.value_or(made.st_mode & 0777)) == 0 &&
-           std::rename(temporary.c_str(), path.c_str()) == 0;
+    const std::optional<mode_t> mode = final_mode(fd, kept_mode);
+    return mode && fchmod(fd, *mode) == 0 && std::rename(temporary.c_str(), path.c_str()) == 0;
   });
 }
 

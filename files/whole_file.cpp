@@ -66,6 +66,12 @@ bool write_file_bytes(int file, const std::vector<std::uint8_t>& bytes) {
       file, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
+std::optional<mode_t> final_mode(int file, const std::optional<mode_t>& kept_mode) {
+  struct stat made {};
+  if (fstat(file, &made) != 0) return std::nullopt;
+  return kept_mode.value_or(made.st_mode & 0777);
+}
+
 namespace {
 
 // A new temporary file beside `path`, filled by `write`, flushed and given
@@ -78,13 +84,10 @@ bool write_then_place(const std::string& path, const std::optional<mode_t>& kept
   std::optional<RemovedOnSignal> held;
   const int fd = create_held_temporary_beside(path, temporary, held);
   if (fd < 0) return false;
-  // The mode it was made with is that of any new file; the owner writes it
-  // while it is incomplete, whatever the umask, and it takes its final mode
-  // before it takes the name.
-  struct stat made {};
-  bool ok = fstat(fd, &made) == 0;
-  const mode_t final_mode = kept_mode.value_or(made.st_mode & 0777);
-  ok = ok && fchmod(fd, 0600) == 0 && write(fd) && fsync(fd) == 0 && fchmod(fd, final_mode) == 0;
+  // The owner writes it while it is incomplete, whatever the umask, and it
+  // takes its final mode before it takes the name.
+  const std::optional<mode_t> mode = final_mode(fd, kept_mode);
+  bool ok = mode && fchmod(fd, 0600) == 0 && write(fd) && fsync(fd) == 0 && fchmod(fd, *mode) == 0;
   ok = close(fd) == 0 && ok;
   ok = ok && place(temporary);
   if (!ok) unlink(temporary.c_str());

@@ -39,6 +39,11 @@ int create_held_temporary_beside(const std::string& path, std::string& temporary
 // device) is refused; nothing at the name is opened.
 bool may_take_name(const std::string& path, std::optional<mode_t>& kept_mode);
 
+// The permission bits that a file made beside a name takes with the name:
+// `kept_mode`, those of the regular file it replaces, or else those it was
+// made with (0666 less the umask); none when `file` cannot be examined.
+std::optional<mode_t> final_mode(int file, const std::optional<mode_t>& kept_mode);
+
 // Writes a file whole or not at all.  `write` fills a new temporary file in
 // the directory of `path` through `file`, a descriptor open for reading and
 // writing (it is closed afterwards); when it returns true the file is
