@@ -76,7 +76,10 @@ struct RaisedInputs {
     if (k == slot::pKw) return &in.kw;
     if (k == slot::lgB1_CO3) return &in.k1_co3;
     if (k == slot::lgB2_CO3) return &in.b2_co3;
-    if (k >= slot::acid(1) && k <= slot::acid(in.n_acid)) return &beta_a[k - slot::acid(1)];
+    const SlotRow& row = slot_row(k);
+    if (row.kind == SlotKind::acid_constant && row.acid_step <= in.n_acid) {
+      return &beta_a[row.acid_step - 1];
+    }
     return nullptr;
   }
 };
@@ -103,11 +106,27 @@ namespace {
 // (the acid constants beyond n_acid are read by none), the electrode terms
 // of every datum, or the balance of the data of curve c.
 bool balance_reads_for_all(int k, std::int32_t n_acid) {
-  return k == slot::pKw || k == slot::C_base || k == slot::C_CO3 || k == slot::lgB1_CO3 ||
-         k == slot::lgB2_CO3 || (k >= slot::acid(1) && k <= slot::acid(n_acid));
+  const SlotRow& row = slot_row(k);
+  switch (row.kind) {
+    case SlotKind::water:
+    case SlotKind::base_and_carbonate:
+      return true;
+    case SlotKind::acid_constant:
+      return row.acid_step <= n_acid;
+    default:
+      return false;
+  }
 }
-bool electrode_reads_for_all(int k) { return k >= slot::E0 && k <= slot::y_JOH; }
-bool balance_of_curve_reads(int k, std::int32_t c) { return k >= slot::V0(c) && k < slot::Shft(c); }
+bool electrode_reads_for_all(int k) {
+  const SlotKind kind = slot_row(k).kind;
+  return kind == SlotKind::electrode || kind == SlotKind::junction_exponent;
+}
+bool balance_of_curve_reads(int k, std::int32_t c) {
+  const SlotRow& row = slot_row(k);
+  return row.curve == c &&
+         (row.kind == SlotKind::initial_volume || row.kind == SlotKind::initial_protons ||
+          row.kind == SlotKind::initial_acid);
+}
 
 }  // namespace
 
@@ -159,13 +178,15 @@ TitrationModel::SameInputs TitrationModel::same_as_latest(const double* beta) co
   auto unchanged = [&](int k) { return same_bits(&v->beta[k - 1], &beta[k - 1], 1); };
   same.balance = true;
   same.rest = true;
-  for (int k = 1; k < slot::V0(1); ++k) {
+  for (int k = 1; k <= kParameterCount; ++k) {
     if (balance_reads_for_all(k, state_.n_acid)) same.balance = same.balance && unchanged(k);
     if (electrode_reads_for_all(k)) same.rest = same.rest && unchanged(k);
   }
   for (int c = 1; c <= kCurveCapacity; ++c) {
     bool balance = same_bits(&v->nh[c - 1], &state_.nh[c - 1], 1);
-    for (int k = slot::V0(c); balance_of_curve_reads(k, c); ++k) balance = balance && unchanged(k);
+    for (int k = 1; k <= kParameterCount; ++k) {
+      if (balance_of_curve_reads(k, c)) balance = balance && unchanged(k);
+    }
     same.curve_balance[c - 1] = balance;
     same.curve_rest[c - 1] = unchanged(slot::Shft(c));
   }

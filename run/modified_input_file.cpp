@@ -2,6 +2,7 @@
 // so that work can go on from the accepted estimates, flags and skips.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <sstream>
@@ -71,6 +72,25 @@ constexpr CurveParameterRecord kCurveRecords[] = {
     {model::slot::TA0, "T(A)0 in mol/dm3 for curve", 25},
     {model::slot::Shft, "shift in the measured E/pH for curve", 15},
 };
+
+// Whether the records stand, in slot order, for exactly those slots that
+// the task input reads among the slots that `belongs` picks.
+template <class Record, std::size_t N, class Belongs, class SlotOf>
+constexpr bool follow_slot_table(const Record (&records)[N], Belongs belongs, SlotOf slot_of) {
+  std::size_t at = 0;
+  for (int k = 1; k <= model::kParameterCount; ++k) {
+    const model::SlotRow& row = model::slot_row(k);
+    if (!belongs(row) || !row.read_from_input) continue;
+    if (at == N || slot_of(records[at]) != k) return false;
+    ++at;
+  }
+  return at == N;
+}
+static_assert(follow_slot_table(kGlobalRecords, model::task_wide,
+                                [](const GlobalParameterRecord& r) { return r.slot; }));
+static_assert(follow_slot_table(
+    kCurveRecords, [](const model::SlotRow& row) { return row.curve == 1; },
+    [](const CurveParameterRecord& r) { return r.slot(1); }));
 
 void write_data_in_input_order(const RunContext& run, int c, std::ostream& out) {
   const TitrationData& data = run.data;

@@ -55,25 +55,16 @@ void write_curve_line(const RunContext& run, int c, std::ostream& out) {
   out << " omitted data from start/end." << '\n';
 }
 
-bool is_listed(int slot, std::int32_t n_acid, std::int32_t n_curves) {
-  if (slot == model::slot::x_JH || slot == model::slot::y_JOH) return false;
-  if (slot >= 8 && slot <= 17) return false;
-  if (slot >= model::slot::acid(1) && slot <= model::slot::acid(9)) {
-    return slot <= model::slot::acid(n_acid);
-  }
-  if (slot >= model::slot::V0(1)) return slot <= model::slot::Shft(n_curves);
-  return true;
-}
-
 void write_parameter_line(const RunContext& run, int slot, std::ostream& out) {
   const model::ParameterTable& p = run.parameters;
-  const bool th0 = slot > 30 && slot % 4 == 0;
+  const model::SlotRow& row = model::slot_row(slot);
+  const bool th0 = row.kind == model::SlotKind::initial_protons;
   const bool junction = slot == model::slot::JH || slot == model::slot::JOH;
   std::string th0_base;
   if (th0) {
-    const int curve = (slot - 28) / 4;
-    th0_base =
-        "(TH0_base=" + format_exponent(p.value(slot + 1) * run.model.nh[curve - 1], 13, 6) + ")";
+    // The protons that the curve's acid brings in as weighed.
+    const double ta0 = p.value(model::slot::TA0(row.curve));
+    th0_base = "(TH0_base=" + format_exponent(ta0 * run.model.nh[row.curve - 1], 13, 6) + ")";
   }
 
   out << blanks(1) << format_text(p.name(slot), 8) << format_exponent(p.value(slot), 14, 6);
@@ -182,10 +173,9 @@ bool write_results(RunContext& run) {
 
   out << "***** Estimated parameter values:" << '\n';
   out << "     Name  Final value   Std. deviation  Initial value of the last calculation" << '\n';
+  const model::TaskShape shape{run.model.n_acid, run.curves.n_curves};
   for (int slot = 1; slot <= model::kParameterCount; ++slot) {
-    if (is_listed(slot, run.model.n_acid, run.curves.n_curves)) {
-      write_parameter_line(run, slot, out);
-    }
+    if (model::listed_in_results(slot, shape)) write_parameter_line(run, slot, out);
   }
 
   out << "***** Experimental uncertainties:" << '\n';

@@ -90,20 +90,18 @@ class TaskInputReader {
     return false;
   }
 
-  // Slots 1 to 21.  The junction exponents are 1 (linear terms) and are not
-  // read; the reserved slots stay 0.
+  // The slots of the task as a whole, in slot order.  The junction exponents
+  // are 1 (linear terms) and are not read; the reserved slots stay 0.
   bool read_global_parameters() {
     for (int k = 1; k <= model::kParameterCount; ++k) {
       par_.value(k) = 0.0;
       par_.flag(k) = 0;
     }
-    for (int k = 1; k <= model::slot::lgB2_CO3; ++k) {
-      if (k >= 8 && k <= 17) continue;
-      if (k == model::slot::x_JH || k == model::slot::y_JOH) {
-        par_.value(k) = 1.0;
-        continue;
-      }
-      if (!read_parameter(k)) return false;
+    for (int k = 1; k <= model::kParameterCount; ++k) {
+      const model::SlotRow& row = model::slot_row(k);
+      if (!model::task_wide(row)) continue;
+      if (row.kind == model::SlotKind::junction_exponent) par_.value(k) = 1.0;
+      if (row.read_from_input && !read_parameter(k)) return false;
     }
     return true;
   }
@@ -124,7 +122,8 @@ class TaskInputReader {
     for (int j = 1; j <= model_.n_acid; ++j) {
       if (!read_parameter(model::slot::acid(j))) return false;
     }
-    for (int k = model::slot::acid(model_.n_acid + 1); k <= model::slot::acid(9); ++k) {
+    for (int k = model::slot::acid(model_.n_acid + 1); k <= model::slot::acid(model::kAcidCapacity);
+         ++k) {
       par_.value(k) = par_.value(k - 1) - 10.0;
     }
     return true;

@@ -11,13 +11,6 @@ namespace quorim::run {
 
 namespace {
 
-bool shown_in_list(int p, int acid_count, int curve_count) {
-  if (p == model::slot::x_JH || p == model::slot::y_JOH) return false;
-  if (p >= 8 && p <= 17) return false;
-  if (p > model::slot::acid(acid_count) && p <= 30) return false;
-  return p <= 30 + 4 * curve_count;
-}
-
 std::string_view without_leading_blanks(std::string_view text) {
   const auto first = text.find_first_not_of(' ');
   return first == std::string_view::npos ? std::string_view{} : text.substr(first);
@@ -35,8 +28,9 @@ std::string parameter_list_item(const model::ParameterTable& parameters, int p) 
 void rebuild_parameter_list(ParameterDialogState& state, const model::ParameterTable& parameters) {
   state.list_text.clear();
   state.shown_count = 0;
+  const model::TaskShape shape{state.acid_count, state.curve_count};
   for (int p = 1; p <= model::kParameterCount; ++p) {
-    if (!shown_in_list(p, state.acid_count, state.curve_count)) continue;
+    if (!model::shown_in_dialog(p, shape)) continue;
     if (state.shown_count > 0) state.list_text += '|';
     state.list_text += parameter_list_item(parameters, p);
     state.list_map[state.shown_count++] = p;
