@@ -8,6 +8,7 @@
 
 #include "files/stream_file.h"
 #include "model/datum_pool.h"
+#include "model/parameter_table.h"
 #include "model/titration_model.h"
 #include "odrpack/odrpack.h"
 #include "run/result_file_io.h"
@@ -77,8 +78,21 @@ void lay_out_start_of_fit(RunContext& run) {
   for (std::int32_t i = 0; i < n; ++i) epsilon[i] = fitted[i] - run.data.em[i];
 }
 
+// The fit flags as the library is to read them.  Every flag but 0 fits its
+// slot; the library treats IFIXB(k) < 0 for k > 1 otherwise than a free
+// slot, so those reach it as 1.  A negative pKw flag stays: it frees all 70
+// slots.
+std::array<std::int32_t, kParameterCount> library_flags(const model::ParameterTable& parameters) {
+  std::array<std::int32_t, kParameterCount> flags{};
+  flags[0] = parameters.flag(model::slot::pKw);
+  for (int k = 2; k <= kParameterCount; ++k) {
+    flags[k - 1] = parameters.flag(k) < 0 ? 1 : parameters.flag(k);
+  }
+  return flags;
+}
+
 // One DODRC call with the controls of the run on its shared records: all 70
-// slots and their flags as they stand, whatever the number of data.
+// slots, whatever the number of data.
 void call_dodrc(RunContext& run) {
   TitrationData& data = run.data;
   FitControls& c = run.controls;
@@ -113,13 +127,14 @@ void call_dodrc(RunContext& run) {
     const double start = run.parameters.values()[k];
     if (std::isfinite(start)) run.last_finite_start[k] = start;
   }
+  const std::array<std::int32_t, kParameterCount> ifixb = library_flags(run.parameters);
   odrpack::dodrc(fcn, data.n_data, kM, kParameterCount, kNq, run.parameters.values(),
                  data.em.data(), kDatumCapacity, data.vm.data(), kDatumCapacity, data.we.data(),
-                 kDatumCapacity, 1, wd, kDatumCapacity, 1, run.parameters.flags(),
-                 data.ifixx.data(), kDatumCapacity, c.job, c.ndigit, c.taufac, c.sstol, c.partol,
-                 c.maxit, c.iprint, c.lunerr, c.lunrpt, c.stpb.data(), c.stpd.data(),
-                 kDatumCapacity, c.sclb.data(), c.scld.data(), kDatumCapacity, c.work.data(),
-                 kWorkLength, c.iwork.data(), kIworkLength, c.info, model_writes);
+                 kDatumCapacity, 1, wd, kDatumCapacity, 1, ifixb.data(), data.ifixx.data(),
+                 kDatumCapacity, c.job, c.ndigit, c.taufac, c.sstol, c.partol, c.maxit, c.iprint,
+                 c.lunerr, c.lunrpt, c.stpb.data(), c.stpd.data(), kDatumCapacity, c.sclb.data(),
+                 c.scld.data(), kDatumCapacity, c.work.data(), kWorkLength, c.iwork.data(),
+                 kIworkLength, c.info, model_writes);
 
   if (odrpack::made_no_estimate(c.info)) lay_out_start_of_fit(run);
   warn_about(c.info, run.messages);
