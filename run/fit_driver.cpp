@@ -66,16 +66,17 @@ bool evaluate_at_measured_volumes(RunContext& run, double* f) {
 // library has laid out BETA, the volumes and the counts so, and the fitted
 // values are the model's at the starting values, with EPSILON = fitted -
 // measured as in every fit (the library's y + EPSILON = f(x + DELTA)).
-// Where the model rejects the starting values there are none, and the
-// values and errors stay 0.
-void lay_out_start_of_fit(RunContext& run) {
+// Where the model rejects the starting values there are none: false, with
+// the values and errors left at 0.
+bool lay_out_start_of_fit(RunContext& run) {
   const std::int32_t n = run.data.n_data;
   const odrpack::WorkPositions w =
       odrpack::dwinf(n, kM, kParameterCount, kNq, kDatumCapacity, 1, true);
   double* fitted = run.controls.work.data() + w.fni - 1;
-  if (!evaluate_at_measured_volumes(run, fitted)) return;
+  if (!evaluate_at_measured_volumes(run, fitted)) return false;
   double* epsilon = run.controls.work.data() + w.epsi - 1;
   for (std::int32_t i = 0; i < n; ++i) epsilon[i] = fitted[i] - run.data.em[i];
+  return true;
 }
 
 // The fit flags as the library is to read them.  Every flag but 0 fits its
@@ -136,7 +137,8 @@ void call_dodrc(RunContext& run) {
                  c.scld.data(), kDatumCapacity, c.work.data(), kWorkLength, c.iwork.data(),
                  kIworkLength, c.info, model_writes);
 
-  if (odrpack::made_no_estimate(c.info)) lay_out_start_of_fit(run);
+  run.results.set_model_gave_values(!odrpack::made_no_estimate(c.info) ||
+                                    lay_out_start_of_fit(run));
   warn_about(c.info, run.messages);
   if (c.lunrpt != 0 && !odrpack::report_unit_writable(kReportUnit)) report_cannot_be_written(run);
 }
@@ -146,8 +148,8 @@ void call_dodrc(RunContext& run) {
 void run_fit(RunContext& run) {
   run.controls.iprint = 2212;
 
-  // The initial curves; a rejection leaves ec0 as it was.
-  evaluate_at_measured_volumes(run, run.data.ec0.data());
+  // The initial curves; a rejection leaves ec0 as it was, and says so.
+  run.data.ec0_given = evaluate_at_measured_volumes(run, run.data.ec0.data());
 
   run.controls.job = kFitJob;
   call_dodrc(run);

@@ -409,5 +409,50 @@ TEST(FitOutcomes, AModifiedInputWithWideFlagsRunsAsATask) {
   }
 }
 
+// The model rejects the negative carbonate of the start: no value of the
+// model exists, and none is written as a number.
+TEST(FitOutcomes, ARejectedStartWritesNoModelValue) {
+  TempDir dir;
+  dir.write("t.tid", edited(example_task("hcl_naoh.tid"), {{9, "-0.002 0"}}));
+  const ProgramRun run = run_program("quorimc", {"t", "-"}, dir.path());
+  ASSERT_EQ(run.exit_status, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("(INFO = 50005:"), std::string::npos) << run.out;
+
+  int data_records = 0;
+  for (const std::string& line : lines_of(dir.read("t.crv"))) {
+    std::istringstream in(line);
+    std::vector<std::string> fields;
+    for (std::string field; in >> field;) fields.push_back(field);
+    if (fields.size() != 11 || fields[0] == "Vm") continue;
+    ++data_records;
+    EXPECT_EQ(line.size(), 148u) << line;
+    // Vm, Em, Ec0, Vc, Ec, Verr, Eerr, p[H], Vm, Em, junction term.
+    EXPECT_EQ(fields[3], fields[0]) << line;  // the volume stays as measured
+    for (const int model_column : {2, 4, 5, 6, 7, 10}) {
+      EXPECT_EQ(fields[model_column], "NaN") << line;
+    }
+  }
+  EXPECT_EQ(data_records, 101);
+
+  const std::string res = dir.read("t.res");
+  EXPECT_NE(res.find("\n 1:101 fitted data (p[H]= NaN- NaN),  0/  0 omitted data"),
+            std::string::npos)
+      << res;
+  EXPECT_NE(res.find("\n Average of weighted deviation of volume:           NaN\n"
+                     "      Average of weighted deviation of E:           NaN\n"),
+            std::string::npos)
+      << res;
+}
+
+// pKw 350 fixed makes Kw 0 in floating point: the deviations past the
+// equivalence point are not numbers, and so is their average.
+TEST(FitOutcomes, AnAverageThatIsNotFiniteReadsAsSuch) {
+  TempDir dir;
+  dir.write("t.tid", edited(example_task("hcl_naoh.tid"), {{3, "350 0"}}));
+  const ProgramRun run = run_program("quorimc", {"t", "-"}, dir.path());
+  ASSERT_EQ(run.exit_status, 0) << run.out << run.err;
+  EXPECT_EQ(value_average_field(dir.read("t.res")), "          NaN") << dir.read("t.res");
+}
+
 }  // namespace
 }  // namespace quorim::testing
