@@ -41,19 +41,22 @@ bool write_curves(RunContext& run) {
   const double jh = run.parameters.value(model::slot::JH);
   const double joh = run.parameters.value(model::slot::JOH);
 
+  // Where the model gave no value, NaN stands in its columns.
+  const bool fitted = results.model_gave_values();
   out << header_record(run.mode) << '\n';
   for (std::int32_t i = 1; i <= data.n_data; ++i) {
     const std::int32_t curve = run.curve_of[i - 1];
     if (i == 1 || curve != run.curve_of[i - 2]) {
       out << " * * * * * * * * * * * Curve " << curve << ":" << '\n';
     }
-    const double lg = run.model.lgh_point[i - 1];
+    const double lg = latest_lg_h(run, i);
     const double junction = -jh * std::pow(10.0, lg) - joh * std::pow(10.0, -pkw - lg);
     out << format_exponent(data.vm[i - 1], 14, 6) << format_exponent(data.em[i - 1], 14, 6)
-        << format_exponent(data.ec0[i - 1], 14, 6)
+        << format_exponent(data.ec0_given ? data.ec0[i - 1] : kNoValue, 14, 6)
         << format_exponent(results.corrected_volume(i), 14, 6)
-        << format_exponent(results.fitted_value(i), 14, 6)
-        << format_exponent(results.delta(i), 14, 6) << format_exponent(results.epsilon(i), 14, 6)
+        << format_exponent(fitted ? results.fitted_value(i) : kNoValue, 14, 6)
+        << format_exponent(fitted ? results.delta(i) : kNoValue, 14, 6)
+        << format_exponent(fitted ? results.epsilon(i) : kNoValue, 14, 6)
         << format_fixed(-lg, 8, 4);
     if (data.wd[i - 1] > 1.0) {
       out << format_exponent(data.vm[i - 1], 14, 6) << format_exponent(data.em[i - 1], 14, 6);

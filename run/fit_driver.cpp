@@ -8,6 +8,7 @@
 
 #include "files/stream_file.h"
 #include "model/datum_pool.h"
+#include "model/parameter_table.h"
 #include "model/titration_model.h"
 #include "odrpack/odrpack.h"
 #include "run/result_file_io.h"
@@ -65,20 +66,34 @@ bool evaluate_at_measured_volumes(RunContext& run, double* f) {
 // library has laid out BETA, the volumes and the counts so, and the fitted
 // values are the model's at the starting values, with EPSILON = fitted -
 // measured as in every fit (the library's y + EPSILON = f(x + DELTA)).
-// Where the model rejects the starting values there are none, and the
-// values and errors stay 0.
-void lay_out_start_of_fit(RunContext& run) {
+// Where the model rejects the starting values there are none: false, with
+// the values and errors left at 0.
+bool lay_out_start_of_fit(RunContext& run) {
   const std::int32_t n = run.data.n_data;
   const odrpack::WorkPositions w =
       odrpack::dwinf(n, kM, kParameterCount, kNq, kDatumCapacity, 1, true);
   double* fitted = run.controls.work.data() + w.fni - 1;
-  if (!evaluate_at_measured_volumes(run, fitted)) return;
+  if (!evaluate_at_measured_volumes(run, fitted)) return false;
   double* epsilon = run.controls.work.data() + w.epsi - 1;
   for (std::int32_t i = 0; i < n; ++i) epsilon[i] = fitted[i] - run.data.em[i];
+  return true;
+}
+
+// The fit flags as the library is to read them.  Every flag but 0 fits its
+// slot; the library treats IFIXB(k) < 0 for k > 1 otherwise than a free
+// slot, so those reach it as 1.  A negative pKw flag stays: it frees all 70
+// slots.
+std::array<std::int32_t, kParameterCount> library_flags(const model::ParameterTable& parameters) {
+  std::array<std::int32_t, kParameterCount> flags{};
+  flags[0] = parameters.flag(model::slot::pKw);
+  for (int k = 2; k <= kParameterCount; ++k) {
+    flags[k - 1] = parameters.flag(k) < 0 ? 1 : parameters.flag(k);
+  }
+  return flags;
 }
 
 // One DODRC call with the controls of the run on its shared records: all 70
-// slots and their flags as they stand, whatever the number of data.
+// slots, whatever the number of data.
 void call_dodrc(RunContext& run) {
   TitrationData& data = run.data;
   FitControls& c = run.controls;
@@ -113,15 +128,17 @@ void call_dodrc(RunContext& run) {
     const double start = run.parameters.values()[k];
     if (std::isfinite(start)) run.last_finite_start[k] = start;
   }
+  const std::array<std::int32_t, kParameterCount> ifixb = library_flags(run.parameters);
   odrpack::dodrc(fcn, data.n_data, kM, kParameterCount, kNq, run.parameters.values(),
                  data.em.data(), kDatumCapacity, data.vm.data(), kDatumCapacity, data.we.data(),
-                 kDatumCapacity, 1, wd, kDatumCapacity, 1, run.parameters.flags(),
-                 data.ifixx.data(), kDatumCapacity, c.job, c.ndigit, c.taufac, c.sstol, c.partol,
-                 c.maxit, c.iprint, c.lunerr, c.lunrpt, c.stpb.data(), c.stpd.data(),
-                 kDatumCapacity, c.sclb.data(), c.scld.data(), kDatumCapacity, c.work.data(),
-                 kWorkLength, c.iwork.data(), kIworkLength, c.info, model_writes);
+                 kDatumCapacity, 1, wd, kDatumCapacity, 1, ifixb.data(), data.ifixx.data(),
+                 kDatumCapacity, c.job, c.ndigit, c.taufac, c.sstol, c.partol, c.maxit, c.iprint,
+                 c.lunerr, c.lunrpt, c.stpb.data(), c.stpd.data(), kDatumCapacity, c.sclb.data(),
+                 c.scld.data(), kDatumCapacity, c.work.data(), kWorkLength, c.iwork.data(),
+                 kIworkLength, c.info, model_writes);
 
-  if (odrpack::made_no_estimate(c.info)) lay_out_start_of_fit(run);
+  run.results.set_model_gave_values(!odrpack::made_no_estimate(c.info) ||
+                                    lay_out_start_of_fit(run));
   warn_about(c.info, run.messages);
   if (c.lunrpt != 0 && !odrpack::report_unit_writable(kReportUnit)) report_cannot_be_written(run);
 }
@@ -131,8 +148,8 @@ void call_dodrc(RunContext& run) {
 void run_fit(RunContext& run) {
   run.controls.iprint = 2212;
 
-  // The initial curves; a rejection leaves ec0 as it was.
-  evaluate_at_measured_volumes(run, run.data.ec0.data());
+  // The initial curves; a rejection leaves ec0 as it was, and says so.
+  run.data.ec0_given = evaluate_at_measured_volumes(run, run.data.ec0.data());
 
   run.controls.job = kFitJob;
   call_dodrc(run);

@@ -117,6 +117,12 @@ class FitResults {
   std::int32_t rank_deficiency() const { return iwork_[iwork_pos_.iranki - 1]; }
   std::int32_t estimated_parameters() const { return iwork_[iwork_pos_.nppi - 1]; }
 
+  // False after a fit that ended without an estimate at parameters the
+  // model rejected: the fitted values, the errors and the free [H+] of the
+  // data are then none of the model's.
+  bool model_gave_values() const { return model_gave_values_; }
+  void set_model_gave_values(bool given) { model_gave_values_ = given; }
+
   void set_positions(const odrpack::WorkPositions& w, const odrpack::IworkPositions& iw) {
     work_pos_ = w;
     iwork_pos_ = iw;
@@ -129,13 +135,15 @@ class FitResults {
   const std::int32_t& n_;
   odrpack::WorkPositions work_pos_{};
   odrpack::IworkPositions iwork_pos_{};
+  bool model_gave_values_ = true;
 };
 
 // Direct model call for ec0, then the first fit of a pass.  Both fits throw
 // odrpack::FitNotCarriedOut when the fit could not be carried out at all.
 // A fit that made no estimate (odrpack::made_no_estimate) leaves the work
 // arrays of a fit stopped at its start, with the model's values at the
-// starting values as its fitted values.
+// starting values as its fitted values; where the model rejects those, the
+// results say that it gave no values.
 void run_fit(RunContext& run);
 // Another fit from the current estimates and weights (ec0 is kept).
 void refit(RunContext& run);

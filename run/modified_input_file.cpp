@@ -25,6 +25,13 @@ using textio::format_text;
 // "parameter " followed by the slot number in two columns.
 std::string parameter_tag(int slot) { return "parameter " + format_integer(slot, 2); }
 
+// The fit flag in its I2 field.  A flag that fills the field (negative, or
+// of two digits or more) would run into the value before it: it is written
+// whole after one blank, so that it reads back as itself.
+std::string flag_field(std::int32_t flag) {
+  return flag >= 0 && flag <= 9 ? format_integer(flag, 2) : " " + std::to_string(flag);
+}
+
 // Value, fit flag and the comment start shared by every parameter record.
 // An estimate that is not finite would make the file unreadable as a task
 // input: the value the fit started from stands in its place (after a refit
@@ -33,8 +40,7 @@ std::string parameter_head(const RunContext& run, int slot) {
   const model::ParameterTable& parameters = run.parameters;
   const double value = std::isfinite(parameters.value(slot)) ? parameters.value(slot)
                                                              : run.last_finite_start[slot - 1];
-  return format_exponent(value, 12, 5) + format_integer(parameters.flag(slot), 2) +
-         format_text("/ ", 4);
+  return format_exponent(value, 12, 5) + flag_field(parameters.flag(slot)) + format_text("/ ", 4);
 }
 
 struct GlobalParameterRecord {

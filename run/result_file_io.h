@@ -1,6 +1,7 @@
 // Writing and naming the result files of a pass.
 #pragma once
 
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,16 @@
 #include "textio/text_field.h"
 
 namespace quorim::run {
+
+// What the result files write where the model gave no value: NaN, which a
+// fixed field shows as such.
+inline constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
+
+// lg[H+] of datum i (1-based) at the model's latest values, or kNoValue
+// when the last fit ended at parameters that the model rejected.
+inline double latest_lg_h(const RunContext& run, int i) {
+  return run.results.model_gave_values() ? run.model.lgh_point[i - 1] : kNoValue;
+}
 
 // " Cannot write the file "task.res"." for any file of the run.
 inline void report_unwritable(RunContext& run, std::string_view name) {

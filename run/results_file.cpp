@@ -48,9 +48,9 @@ void write_curve_line(const RunContext& run, int c, std::ostream& out) {
     const std::int32_t at_start = first_fitted - first;
     const std::int32_t at_end = last - last_fitted;
     out << format_integer(n_c - at_start - at_end, 3)
-        << " fitted data (p[H]=" << format_fixed(-run.model.lgh_point[first_fitted - 1], 4, 1)
-        << "-" << format_fixed(-run.model.lgh_point[last_fitted - 1], 4, 1) << "),"
-        << format_integer(at_start, 3) << "/" << format_integer(at_end, 3);
+        << " fitted data (p[H]=" << format_fixed(-latest_lg_h(run, first_fitted), 4, 1) << "-"
+        << format_fixed(-latest_lg_h(run, last_fitted), 4, 1) << ")," << format_integer(at_start, 3)
+        << "/" << format_integer(at_end, 3);
   }
   out << " omitted data from start/end." << '\n';
 }
@@ -97,10 +97,13 @@ struct Deviations {
 Deviations sum_deviations(const RunContext& run, std::int32_t first, std::int32_t last,
                           double wmax_v, double wmax_e) {
   Deviations sums;
+  const bool fitted = run.results.model_gave_values();
   for (std::int32_t i = first; i <= last; ++i) {
+    const double delta = fitted ? run.results.delta(i) : kNoValue;
+    const double epsilon = fitted ? run.results.epsilon(i) : kNoValue;
     // Without any positive weight the average is not defined; its sum is unused.
-    const double dv = wmax_v > 0.0 ? run.data.wd[i - 1] / wmax_v * run.results.delta(i) : 0.0;
-    const double de = wmax_e > 0.0 ? run.data.we[i - 1] / wmax_e * run.results.epsilon(i) : 0.0;
+    const double dv = wmax_v > 0.0 ? run.data.wd[i - 1] / wmax_v * delta : 0.0;
+    const double de = wmax_e > 0.0 ? run.data.we[i - 1] / wmax_e * epsilon : 0.0;
     sums.volume += dv * dv;
     sums.value += de * de;
     if (run.data.datum_flag[i - 1] == '0') ++sums.omitted;
@@ -109,11 +112,10 @@ Deviations sum_deviations(const RunContext& run, std::int32_t first, std::int32_
 }
 
 // sqrt(sum / dof), or empty when the degrees of freedom leave no average.
+// A sum that is not finite gives an average that is not either.
 std::optional<double> average(double sum, std::int32_t dof, bool defined) {
   if (!defined || dof <= 0) return std::nullopt;
-  const double value = std::sqrt(sum / static_cast<double>(dof));
-  if (!std::isfinite(value)) return std::nullopt;
-  return value;
+  return std::sqrt(sum / static_cast<double>(dof));
 }
 
 void write_statistics(const RunContext& run, std::ostream& out) {

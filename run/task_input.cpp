@@ -23,6 +23,12 @@ constexpr double kNoAcidLimit = 1e-10;
 // The terminator value when the end of the input or the capacity ended the curves.
 constexpr double kEndOfInputTerminator = -10.0;
 
+// An uncertainty so small that its weight 1/s^2 overflows (below about
+// 1e-154) would give its data weights that are not numbers.
+bool weight_overflows(double uncertainty) {
+  return uncertainty > 0.0 && !std::isfinite(1.0 / (uncertainty * uncertainty));
+}
+
 // What follows the curve that a terminator of this volume ended.
 bool starts_next_curve(double terminator) { return terminator > -9.9 && terminator < -0.99; }
 bool starts_sample_readings(double terminator) { return terminator < -999.0; }
@@ -49,7 +55,7 @@ class TaskInputReader {
     run_.controls.ndigit = 14;
     model_.fd_step = relative_derivative_step();
 
-    if (in_.read({&data_.s_e}) != ReadStatus::ok) {
+    if (in_.read({&data_.s_e}) != ReadStatus::ok || weight_overflows(data_.s_e)) {
       run_.messages.write({"Incorrect syntax for the uncertainty of pHm", " or Em."});
       return false;
     }
@@ -60,7 +66,8 @@ class TaskInputReader {
 
     data_.s_v_abs = 0.001;
     data_.s_v_rel = 0.001;
-    if (in_.read({&data_.s_v_abs, &data_.s_v_rel}) != ReadStatus::ok) {
+    if (in_.read({&data_.s_v_abs, &data_.s_v_rel}) != ReadStatus::ok ||
+        weight_overflows(data_.s_v_abs) || weight_overflows(data_.s_v_rel)) {
       run_.messages.write({"Incorrect syntax for the uncertainty of V."});
       return false;
     }

@@ -24,6 +24,9 @@ struct TitrationData {
   std::array<char, kDatumCapacity> datum_flag{};     // '1' fitted, '0' omitted
   std::array<std::int32_t, kDatumCapacity> input_position{};
   std::array<double, kDatumCapacity> ec0{};  // model value at the initial parameters
+  // False when the model rejected the initial parameters of the pass: ec0
+  // then holds none of its values.
+  bool ec0_given = false;
 
   std::int32_t n_data = 0;
   double s_e = 0.1;

@@ -1,13 +1,11 @@
-// Batch runs whose fit the library refuses or that end with estimates that
-// are not finite: the result files still describe the task, and the
-// modified input stays a task input.
+// Batch runs whose fit the library refuses, whose model rejects the start or
+// that end with values that are not finite, and runs with flags other than
+// 0 and 1: the result files still describe the task, and the modified input
+// stays a task input.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <sstream>
 #include <string>
@@ -17,13 +15,6 @@
 
 namespace quorim::testing {
 namespace {
-
-namespace fs = std::filesystem;
-
-std::string example(const std::string& name) {
-  std::ifstream in(fs::path(QUORIM_SOURCE_DIR) / "examples" / name);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // The task with line `number` (1-based) replaced; the rest of the lines kept
 // up to `keep` lines when that is positive.
@@ -102,7 +93,7 @@ std::string value_average_field(const std::string& res) {
 // start, without standard deviations.  Fixing everything evaluates the curves
 // at the task's values.
 TEST(FitOutcomes, ARefusedFitReadsAsAFitStoppedAtItsStart) {
-  const std::string hcl = example("hcl_naoh.tid");
+  const std::string hcl = example_task("hcl_naoh.tid");
   const char* const too_few = "\n Warning: the fit stopped (INFO = 10010: NP < 1 or NP > N).\n";
   const std::vector<RefusedTask> cases = {
       {"every parameter fixed",
@@ -186,7 +177,7 @@ TEST(FitOutcomes, EstimatesThatAreNotFiniteLeaveAModifiedInputThatReadsBack) {
   for (const NonFiniteTask& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
-    dir.write("t.tid", edited(example("acetic_acid.tid"), c.lines));
+    dir.write("t.tid", edited(example_task("acetic_acid.tid"), c.lines));
     const ProgramRun run = run_program("quorimc", {"t", "-"}, dir.path());
     ASSERT_EQ(run.exit_status, 0) << run.out << run.err;
     EXPECT_NE(dir.read("t.res").find("NaN"), std::string::npos) << dir.read("t.res");
@@ -282,7 +273,7 @@ TEST(FitOutcomes, AnAcidRegionCalibrationWithPKwFixedMovesFromItsStart) {
 // it and leaves its deviation at 0, which must not read as an exact value.
 TEST(FitOutcomes, AParameterTheDataCannotDetermineHasNoDeviation) {
   TempDir dir;
-  dir.write("t.tid", edited(example("hcl_naoh.tid"), {{10, "9.57 1"}}));
+  dir.write("t.tid", edited(example_task("hcl_naoh.tid"), {{10, "9.57 1"}}));
   const ProgramRun run = run_program("quorimc", {"t", "-"}, dir.path());
   ASSERT_EQ(run.exit_status, 0) << run.out << run.err;
   EXPECT_NE(run.out.find("not full rank"), std::string::npos) << run.out;
@@ -299,7 +290,7 @@ TEST(FitOutcomes, AParameterTheDataCannotDetermineHasNoDeviation) {
 // infinite and the potentials not numbers.  Every record keeps its fields.
 TEST(FitOutcomes, ValuesThatAreNotFiniteKeepEveryCurveRecordInItsFields) {
   TempDir dir;
-  dir.write("t.tid", edited(example("hcl_naoh.tid"),
+  dir.write("t.tid", edited(example_task("hcl_naoh.tid"),
                             {{3, "400 0"}, {4, "400 0"}, {6, "0 0"}, {15, "0.01 0"}}));
   const ProgramRun run = run_program("quorimc", {"t", "-"}, dir.path());
   ASSERT_EQ(run.exit_status, 0) << run.out << run.err;
@@ -315,6 +306,152 @@ TEST(FitOutcomes, ValuesThatAreNotFiniteKeepEveryCurveRecordInItsFields) {
     ++data_records;
   }
   EXPECT_EQ(data_records, 101);
+}
+
+// The results without the line that names the task input.
+std::string results_of_the_fit(const std::string& res) {
+  std::string out;
+  for (const std::string& line : lines_of(res)) {
+    if (line.rfind("***** Input file: ", 0) != 0) out += line + "\n";
+  }
+  return out;
+}
+
+// Any flag but 0 fits its slot: -1 or -7 on a slot after pKw gives the fit of
+// the flag 1, estimates, deviations and curves alike.
+TEST(FitOutcomes, ANegativeFlagFitsItsSlotLikeOne) {
+  struct FlagCase {
+    const char* what;
+    std::vector<std::pair<int, std::string>> fitted_by_one, fitted_by_negative;
+  };
+  const FlagCase cases[] = {
+      {"+TH0", {{15, "0.01 1"}}, {{15, "0.01 -1"}}},
+      {"E0 and JH", {{4, "400 1"}, {6, "0 1"}}, {{4, "400 -7"}, {6, "0 -1"}}},
+  };
+  for (const FlagCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    dir.write("one.tid", edited(example_task("hcl_naoh.tid"), c.fitted_by_one));
+    dir.write("negative.tid", edited(example_task("hcl_naoh.tid"), c.fitted_by_negative));
+    const ProgramRun one = run_program("quorimc", {"one", "-"}, dir.path());
+    const ProgramRun negative = run_program("quorimc", {"negative", "-"}, dir.path());
+    ASSERT_EQ(one.exit_status, 0) << one.out << one.err;
+    ASSERT_EQ(negative.exit_status, 0) << negative.out << negative.err;
+    EXPECT_EQ(negative.out.find("Warning"), std::string::npos) << negative.out;
+    EXPECT_EQ(results_of_the_fit(dir.read("negative.res")),
+              results_of_the_fit(dir.read("one.res")));
+    EXPECT_EQ(dir.read("negative.crv"), dir.read("one.crv"));
+  }
+}
+
+// The estimate and deviation of a fitted parameter in the results.
+std::pair<double, double> estimate_and_deviation(const std::string& res, const std::string& name) {
+  const std::vector<std::string> fields = parameter_fields(res, name);
+  if (fields.size() < 2) return {NAN, NAN};
+  return {std::atof(fields[0].c_str()), std::atof(fields[1].c_str())};
+}
+
+// Whether a record of the modified input goes on after its E12.5 value with
+// this text.
+bool has_record_after_value(const std::string& cin, const std::string& text) {
+  for (const std::string& line : lines_of(cin)) {
+    if (line.size() > 12 && line.compare(12, text.size(), text) == 0) return true;
+  }
+  return false;
+}
+
+// A flag that fills its field is written apart from the value before it, so
+// that the modified input runs as a task with the task's own flags and, from
+// the estimates, ends at the same fit.
+TEST(FitOutcomes, AModifiedInputWithWideFlagsRunsAsATask) {
+  struct WideFlagCase {
+    const char* what;
+    std::vector<std::pair<int, std::string>> lines;
+    std::vector<std::string> flag_records;  // flag, comment start and label
+    std::vector<const char*> fitted;
+  };
+  const WideFlagCase cases[] = {
+      {"+TH0 -1",
+       {{15, "0.01 -1"}},
+       {" 1  / pKw ", " -1  / +T(H)0 in mol/dm3 for curve 1              parameter 32"},
+       {"pKw", "E0", "JH", "+TH0_c1"}},
+      {"E0 12 and JH -3",
+       {{4, "400 12"}, {6, "0 -3"}},
+       {" 12  / E0 ", " -3  / JH ", " 1  / +T(H)0 "},
+       {"pKw", "E0", "JH", "+TH0_c1"}},
+      // Every slot free: the listed slots keep their forms and flags.
+      {"pKw -1", {{3, "13.78 -1"}}, {" -1  / pKw ", " 0  / JOH "}, {"pKw", "E0", "+TH0_c1"}},
+  };
+  for (const WideFlagCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    dir.write("t.tid", edited(example_task("hcl_naoh.tid"), c.lines));
+    const ProgramRun first = run_program("quorimc", {"t", "-"}, dir.path());
+    ASSERT_EQ(first.exit_status, 0) << first.out << first.err;
+    const std::string cin = dir.read("t.cin");
+    for (const std::string& record : c.flag_records) {
+      EXPECT_TRUE(has_record_after_value(cin, record)) << record << "\n" << cin;
+    }
+
+    dir.write("again.tid", cin);
+    const ProgramRun again = run_program("quorimc", {"again", "-"}, dir.path());
+    ASSERT_EQ(again.exit_status, 0) << again.out << again.err;
+    ASSERT_TRUE(dir.exists("again.res")) << again.out;
+    for (const std::string& record : c.flag_records) {
+      EXPECT_TRUE(has_record_after_value(dir.read("again.cin"), record)) << record;
+    }
+    for (const char* name : c.fitted) {
+      const auto [estimate, sd] = estimate_and_deviation(dir.read("t.res"), name);
+      const auto [again_estimate, again_sd] = estimate_and_deviation(dir.read("again.res"), name);
+      EXPECT_NEAR(again_estimate, estimate, 0.01 * sd) << name;
+      EXPECT_NEAR(again_sd, sd, 0.01 * sd) << name;
+    }
+  }
+}
+
+// The model rejects the negative carbonate of the start: no value of the
+// model exists, and none is written as a number.
+TEST(FitOutcomes, ARejectedStartWritesNoModelValue) {
+  TempDir dir;
+  dir.write("t.tid", edited(example_task("hcl_naoh.tid"), {{9, "-0.002 0"}}));
+  const ProgramRun run = run_program("quorimc", {"t", "-"}, dir.path());
+  ASSERT_EQ(run.exit_status, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("(INFO = 50005:"), std::string::npos) << run.out;
+
+  int data_records = 0;
+  for (const std::string& line : lines_of(dir.read("t.crv"))) {
+    std::istringstream in(line);
+    std::vector<std::string> fields;
+    for (std::string field; in >> field;) fields.push_back(field);
+    if (fields.size() != 11 || fields[0] == "Vm") continue;
+    ++data_records;
+    EXPECT_EQ(line.size(), 148u) << line;
+    // Vm, Em, Ec0, Vc, Ec, Verr, Eerr, p[H], Vm, Em, junction term.
+    EXPECT_EQ(fields[3], fields[0]) << line;  // the volume stays as measured
+    for (const int model_column : {2, 4, 5, 6, 7, 10}) {
+      EXPECT_EQ(fields[model_column], "NaN") << line;
+    }
+  }
+  EXPECT_EQ(data_records, 101);
+
+  const std::string res = dir.read("t.res");
+  EXPECT_NE(res.find("\n 1:101 fitted data (p[H]= NaN- NaN),  0/  0 omitted data"),
+            std::string::npos)
+      << res;
+  EXPECT_NE(res.find("\n Average of weighted deviation of volume:           NaN\n"
+                     "      Average of weighted deviation of E:           NaN\n"),
+            std::string::npos)
+      << res;
+}
+
+// pKw 350 fixed makes Kw 0 in floating point: the deviations past the
+// equivalence point are not numbers, and so is their average.
+TEST(FitOutcomes, AnAverageThatIsNotFiniteReadsAsSuch) {
+  TempDir dir;
+  dir.write("t.tid", edited(example_task("hcl_naoh.tid"), {{3, "350 0"}}));
+  const ProgramRun run = run_program("quorimc", {"t", "-"}, dir.path());
+  ASSERT_EQ(run.exit_status, 0) << run.out << run.err;
+  EXPECT_EQ(value_average_field(dir.read("t.res")), "          NaN") << dir.read("t.res");
 }
 
 }  // namespace

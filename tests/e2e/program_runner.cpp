@@ -238,6 +238,10 @@ std::string settings_with_line(int number, const std::string& line) {
   return settings;
 }
 
+std::string example_task(const std::string& name) {
+  return slurp(fs::path(QUORIM_SOURCE_DIR) / "examples" / name);
+}
+
 std::string strong_acid_task(int n) {
   std::ostringstream task;
   task << "0.1 / s_e\n0.002 0.0005 / s_v\n13.78 1 / pKw\n400 1 / E0\n59.16 0 / slope\n"

@@ -97,6 +97,9 @@ bool is_progress_line(const std::string& line, const std::string& text);
 // line at its default.
 std::string settings_with_line(int number, const std::string& line);
 
+// The text of examples/NAME of the source tree.
+std::string example_task(const std::string& name);
+
 // One strong-acid curve of n data, simulated from the closed form of its
 // proton balance with a little noise; pKw, E0, JH and +TH0 are fitted.
 std::string strong_acid_task(int n);

@@ -35,6 +35,10 @@ std::string task_with_record(int k, const std::string& record) {
   return join(head) + curve() + kData + "-0.5 /\n";
 }
 
+std::string with_first_line(const std::string& text, const std::string& line) {
+  return line + text.substr(text.find('\n'));
+}
+
 struct FaultCase {
   std::string input;
   std::string message;
@@ -73,6 +77,10 @@ TEST(TaskInputErrors, EachFaultEndsTheBatchRunWithItsMessage) {
       {join(kHead) + curve() + kData + "3.0 1e400 /\n",
        " Incorrect syntax in the line of 3. datum."},
       {join(kHead) + curve() + "1.0 -100 nan /\n", " Incorrect syntax in the line of 1. datum."},
+      // So is an uncertainty whose weight 1/s^2 is not.
+      {with_first_line(example_task("sample_readings.tid"), "1e-170 /"),
+       " Incorrect syntax for the uncertainty of pHm or Em."},
+      {task_with_record(2, "1e-160 0.001 /"), " Incorrect syntax for the uncertainty of V."},
   };
 
   for (const FaultCase& c : cases) {

@@ -247,17 +247,18 @@ TEST(FitDriver, AGoodFitAfterAStoppedOneInTheSameProcessGivesTheGoodFitsResults)
   EXPECT_EQ(task.message_lines().size(), 4u);  // one warning of two lines per stopped fit
 }
 
-TEST(FitDriver, EveryTaskGivesTheLibraryAllSlotsAndTheFlagsAsTheyStand) {
+TEST(FitDriver, EveryTaskGivesTheLibraryAllSlotsAndFitsEveryFlaggedOne) {
   // The library sees how many slots it got and how it took each flag in its
-  // own record of the fixed parameters: 1 estimated, 0 fixed, -1 dropped (a
-  // negative flag on a slot other than the first).
+  // own record of the fixed parameters: 1 estimated, 0 fixed.  A negative
+  // flag on a slot other than the first is estimated like 1, and the task
+  // keeps its own flags.
   const odrpack::IworkPositions iw = odrpack::diwinf(1, 70, 1);
   for (const int n : {22, 69, 70, 101}) {
     SCOPED_TRACE(n);
     FitTask task;
     RunContext& run = task.run();
     task.keep_data(n);
-    task.fit_electrode_and_drop_first_acid();
+    task.fit_electrode_and_first_acid_by_a_negative_flag();
     const std::vector<double> start = estimates(run);
     const std::vector<std::int32_t> flags(run.parameters.flags(), run.parameters.flags() + 70);
     fit_and_fetch(run);
@@ -265,13 +266,13 @@ TEST(FitDriver, EveryTaskGivesTheLibraryAllSlotsAndTheFlagsAsTheyStand) {
     EXPECT_EQ(flags,
               std::vector<std::int32_t>(run.parameters.flags(), run.parameters.flags() + 70));
     EXPECT_EQ(run.results.estimated_parameters(), 4);
-    EXPECT_EQ(run.results.rank_deficiency(), 1);
+    EXPECT_EQ(run.results.rank_deficiency(), 0);
     for (int k = 1; k <= 70; ++k) {
       SCOPED_TRACE(k);
       const std::int32_t taken = run.controls.iwork[iw.ifix2i + k - 2];
-      EXPECT_EQ(taken, flags[k - 1] > 0 ? 1 : flags[k - 1] < 0 ? -1 : 0);
+      EXPECT_EQ(taken, flags[k - 1] != 0 ? 1 : 0);
       EXPECT_EQ(run.results.initial_value(k), start[k - 1]);
-      if (flags[k - 1] > 0) {
+      if (flags[k - 1] != 0) {
         EXPECT_GT(run.results.standard_deviation(k), 0.0);
       } else {
         EXPECT_EQ(run.results.standard_deviation(k), 0.0);

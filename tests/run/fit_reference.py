@@ -30,6 +30,10 @@ def read_task(path):
     beta0, ifixb = np.zeros(70), np.zeros(70, dtype=np.int32)
     for k in range(70):
         beta0[k], ifixb[k] = float.fromhex(next(it)), int(next(it))
+    # Any flag but 0 fits its slot, a negative one after the first as 1 does
+    # (the library would set such a slot aside); a negative first flag frees
+    # every slot.
+    ifixb[1:][ifixb[1:] < 0] = 1
     rows = [[int(next(it))] + [float.fromhex(next(it)) for _ in range(4)] + [int(next(it))]
             for _ in range(n)]
     cols = list(zip(*rows))

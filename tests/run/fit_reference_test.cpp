@@ -58,7 +58,7 @@ TEST(FitReference, TheIndependentFitGivesTheSameEstimatesErrorsAndSumOfSquares) 
       {"22 data, a negative flag on +TH0",
        [](FitTask& t) {
          t.keep_data(22);
-         t.fit_electrode_and_drop_first_acid();
+         t.fit_electrode_and_first_acid_by_a_negative_flag();
        },
        0},
   };
@@ -77,7 +77,7 @@ TEST(FitReference, TheIndependentFitGivesTheSameEstimatesErrorsAndSumOfSquares) 
     for (int k = 1; k <= 70; ++k) {
       SCOPED_TRACE(run.parameters.name(k));
       const double sd = run.results.standard_deviation(k);
-      if (run.parameters.flag(k) > 0) {
+      if (run.parameters.flag(k) != 0) {
         EXPECT_NEAR(run.parameters.value(k), reference.beta[k - 1], 0.01 * sd);
         EXPECT_NEAR(sd, reference.sd[k - 1], 1e-3 * sd);
       } else {

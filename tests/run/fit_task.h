@@ -101,9 +101,9 @@ class FitTask {
     }
     d.n_data = n;
   }
-  // pKw, E0 and the slope fitted, a negative flag on +TH0 of the first curve,
-  // all other slots fixed.
-  void fit_electrode_and_drop_first_acid() {
+  // pKw, E0 and the slope fitted with the flag 1, +TH0 of the first curve
+  // with a negative flag, all other slots fixed.
+  void fit_electrode_and_first_acid_by_a_negative_flag() {
     model::ParameterTable& p = run_->parameters;
     for (int k = 1; k <= 70; ++k) p.flag(k) = 0;
     p.flag(slot::pKw) = 1;

@@ -94,6 +94,7 @@ class ResultFilesTest : public ::testing::Test {
       r.data.datum_flag[x] = d.flag;
       r.data.input_position[x] = d.input_position;
       r.data.ec0[x] = d.em + 0.5;
+      r.data.ec0_given = true;
       r.curve_of[x] = d.curve;
       r.model.lgh_point[x] = d.lgh;
       r.model.h_point[x] = std::pow(10.0, d.lgh);

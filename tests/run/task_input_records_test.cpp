@@ -1,5 +1,6 @@
 // The records before the data: uncertainties, parameters, acid constants,
 // curve blocks, and the failures of each.
+#include <cmath>
 #include <functional>
 #include <iomanip>
 #include <sstream>
@@ -132,6 +133,17 @@ TEST_F(TaskInputTest, RecordsLeftOutKeepTheirDefaults) {
   EXPECT_EQ(run().parameters.flag(slot::pKw), 0);
 }
 
+TEST_F(TaskInputTest, TinyUncertaintiesWithFiniteWeightsAreAccepted) {
+  Task t;
+  t.head[Task::kSe] = "1e-154 /";
+  t.head[Task::kSv] = "1e-154 1e-154 /";
+  t.curve().lines({"0.0 -100 /", "-0.5 /"});
+  ASSERT_TRUE(read(t));
+  EXPECT_TRUE(std::isfinite(data().we[0])) << data().we[0];
+  EXPECT_TRUE(std::isfinite(data().wd[0])) << data().wd[0];
+  EXPECT_TRUE(messages().empty());
+}
+
 TEST_F(TaskInputTest, EmptyLinesAndCrLfLineEndsChangeNothing) {
   const Task t = full_task();
   ASSERT_TRUE(read(t));
@@ -192,6 +204,10 @@ const std::vector<FailureCase>& failure_cases() {
       {"input ends within s_v", [] { return head_ending_in(Task::kSv, "0.001"); }, kSyntaxSv},
       {"s_v both zero", [] { return with_head(Task::kSv, "0 0 /").text(); }, kRangeSv},
       {"s_v negative and zero", [] { return with_head(Task::kSv, "-1 0 /").text(); }, kRangeSv},
+      // An uncertainty whose weight 1/s^2 overflows.
+      {"s_e 1e-170", [] { return with_head(Task::kSe, "1e-170 /").text(); }, kSyntaxSe},
+      {"s_v_abs 1e-160", [] { return with_head(Task::kSv, "1e-160 0.001 /").text(); }, kSyntaxSv},
+      {"s_v_rel 1e-155", [] { return with_head(Task::kSv, "0 1e-155 /").text(); }, kSyntaxSv},
       {"pKw unreadable", [] { return with_head(Task::kPkw, "pK 0 /").text(); },
        " Incorrect syntax in the line of parameter      pKw."},
       {"E0 flag not an integer", [] { return with_head(Task::kE0, "400 1.5 /").text(); },
