@@ -28,13 +28,28 @@ struct UmaskCase {
   fs::perms result_mode;
 };
 
-TEST(Umask, AnyUmaskThatLetsTheOwnerWriteTheFolderGivesTheResults) {
+// With the regression report on, so that the library's own files in the
+// fit's folder are made under the umask too.
+TEST(Umask, AnyUmaskThatLetsTheOwnerWriteTheFolderGivesTheResultsAndTheReport) {
   REQUIRE_OR_SKIP(geteuid() == 0, "the run is made as another user, which needs root");
-  const UmaskCase cases[] = {{"0222", fs::perms(0444)}, {"0277", fs::perms(0400)}};
+  const std::string task = strong_acid_task(50);
+  const std::string settings = settings_with_line(33, "T / report");
+  std::string normal_report;
+  {
+    TempDir dir;
+    dir.write("task.tid", task);
+    dir.write("quorim.cfg", settings);
+    ASSERT_EQ(run_program("quorimc", {"task", "-"}, dir.path()).exit_status, 0);
+    normal_report = dir.read("quorim.odr");
+    ASSERT_NE(normal_report.find("FINAL SUMMARY"), std::string::npos) << normal_report;
+  }
+  const UmaskCase cases[] = {
+      {"0222", fs::perms(0444)}, {"0277", fs::perms(0400)}, {"0777", fs::perms(0)}};
   for (const UmaskCase& c : cases) {
     SCOPED_TRACE(c.umask);
     TempDir dir;
-    dir.write("task.tid", strong_acid_task(50));
+    dir.write("task.tid", task);
+    dir.write("quorim.cfg", settings);
     fs::create_directory(dir.path() / "tmp");
     for (const fs::path& p : {dir.path(), dir.path() / "tmp"}) {
       fs::permissions(p, fs::perms::all);
@@ -49,6 +64,7 @@ TEST(Umask, AnyUmaskThatLetsTheOwnerWriteTheFolderGivesTheResults) {
     const std::string out = dir.read("out.txt");
     EXPECT_EQ(WEXITSTATUS(status), 0) << out;
     EXPECT_EQ(out.find("could not"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Cannot write"), std::string::npos) << out;
     ASSERT_TRUE(dir.exists("task.res"));
     for (const auto& entry : fs::directory_iterator(dir.path())) {
       const std::string name = entry.path().filename().string();
@@ -57,6 +73,10 @@ TEST(Umask, AnyUmaskThatLetsTheOwnerWriteTheFolderGivesTheResults) {
       EXPECT_EQ(entry.status().permissions(), c.result_mode);
       EXPECT_GT(entry.file_size(), 0u);
     }
+    EXPECT_EQ(fs::status(dir.path() / "quorim.odr").permissions(), c.result_mode);
+    const std::string report = dir.read("quorim.odr");
+    EXPECT_TRUE(report == normal_report) << "quorim.odr: " << report.size() << " bytes, "
+                                         << normal_report.size() << " in a normal run";
     EXPECT_TRUE(fs::is_empty(dir.path() / "tmp"));
   }
 }
