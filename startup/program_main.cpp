@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -176,6 +177,9 @@ class Program {
 
 int program_main(ProgramKind kind, int argc, const char* const* argv) {
   open_closed_standard_descriptors();
+  // A console that goes away (a pipe whose reader has ended) does not end
+  // the run: its message lines are dropped and the result files written.
+  std::signal(SIGPIPE, SIG_IGN);
   Program program(kind);
   return program.run(argc, argv);
 }

@@ -81,6 +81,31 @@ TEST(Umask, AnyUmaskThatLetsTheOwnerWriteTheFolderGivesTheResultsAndTheReport) {
   }
 }
 
+// A console that goes away after the first line (`quorimc TASK - | head -1`,
+// with the shell's pipefail giving quorimc's status): the run goes on to the
+// same result files as a run whose console stays, and ends normally.
+TEST(Signals, AConsoleThatClosesEarlyLosesNoResultFile) {
+  const fs::path example = fs::path(QUORIM_SOURCE_DIR) / "examples" / "sample_readings.tid";
+  TempDir normal, piped;
+  for (const TempDir* dir : {&normal, &piped}) {
+    fs::copy_file(example, dir->path() / "sample_readings.tid");
+  }
+  ASSERT_EQ(run_program("quorimc", {"sample_readings", "-"}, normal.path()).exit_status, 0);
+  const TempDir capture;
+  RunOptions options;
+  options.capture_dir = capture.path();
+  options.wrapper = {"/bin/bash", "-c", "set -o pipefail; \"$0\" \"$@\" | head -1"};
+  const ProgramRun run = run_program("quorimc", {"sample_readings", "-"}, piped.path(), options);
+  EXPECT_EQ(run.exit_status, 0) << run.end_signal << "\n" << run.err;
+  EXPECT_EQ(run.out, " Quorim v1.32a-20070323\n");
+  for (const char* extension : kResultExtensions) {
+    const std::string name = std::string("sample_readings") + extension;
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(piped.exists(name));
+    EXPECT_TRUE(piped.read(name) == normal.read(name));
+  }
+}
+
 // The name of the next hidden file created in the watched folder, or "".
 std::string next_hidden_file(int watch) {
   alignas(inotify_event) char buffer[4096];
