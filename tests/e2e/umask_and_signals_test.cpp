@@ -164,7 +164,6 @@ TEST(Signals, ARunEndedWhileItWritesAResultFileLeavesNoTemporaryFile) {
   }
 }
 
-constexpr const char* kStrace = "/usr/bin/strace";
 constexpr const char* kTracedCalls = "trace=openat,fchmod,chmod,rename,mkdir";
 
 // The number that strace's "when" gives the first call of `call` at or after
@@ -181,14 +180,6 @@ int call_number(const std::string& trace, const std::string& needle, const std::
     if (named && is_call) return count;
   }
   return 0;
-}
-
-// The program's environment for a run under strace: TMPDIR, and no leak
-// check of a sanitizer's runtime, which cannot work under ptrace.
-std::vector<std::pair<std::string, std::string>> traced_environment(const fs::path& tmpdir) {
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  return {{"TMPDIR", tmpdir.string()},
-          {"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":detect_leaks=0"}};
 }
 
 struct MakingCase {
