@@ -49,8 +49,17 @@ void remove_held(SlotState kind) {
   }
 }
 
-// Async-signal-safe calls only.  It may run on any thread of the process.
+// Async-signal-safe calls only.  It may run on any thread of the process,
+// but only the main thread (whose id is the process id) ends it: another
+// thread passes the signal on and goes on with what it was doing.  The main
+// thread takes it at once, or, while it holds the signals back to make a
+// path, as soon as that path is held.
 void end_by_signal(int sig) {
+  const pid_t process = getpid();
+  if (gettid() != process) {
+    tgkill(process, process, sig);
+    return;
+  }
   const pid_t child = table.child.load();
   if (child > 0) kill_and_reap(child);
   remove_held(kFile);
@@ -70,6 +79,7 @@ void install_handler() {
   struct sigaction action {};
   action.sa_handler = end_by_signal;
   action.sa_mask = ending_signals();
+  action.sa_flags = SA_RESTART;  // for a thread that passes the signal on
   for (int k = 0; k < kSignalCount; ++k) {
     struct sigaction& previous = table.previous[k];
     table.handled[k] = sigaction(kSignals[k], nullptr, &previous) == 0 &&
@@ -108,6 +118,11 @@ RemovedOnSignal::~RemovedOnSignal() {
   table.slots[slot_].state.store(kFree, std::memory_order_release);
   const std::lock_guard<std::mutex> lock(table.mutex);
   if (--table.holders == 0) restore_actions();
+}
+
+void take_ending_signals_on_main_thread() {
+  const std::lock_guard<std::mutex> lock(table.mutex);
+  if (table.holders++ == 0) install_handler();
 }
 
 void name_child(pid_t child) { table.child.store(child); }

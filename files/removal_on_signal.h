@@ -1,10 +1,12 @@
 // What must not outlive the process when SIGINT, SIGTERM or SIGHUP ends it:
 // temporary files and folders, and a child process working in them.  One
 // handler serves every holder.  It is installed over the default action of
-// each of the three signals while anything is held (a signal that is ignored
-// or handled elsewhere keeps its action); it kills and reaps the child,
-// removes the files and then the folders, and ends the process as the signal
-// would have.
+// each of the three signals while anything is held, or for the whole life of
+// a program that asks for it (a signal that is ignored or handled elsewhere
+// keeps its action).  It runs its work on the main thread alone, where it
+// kills and reaps the child, removes the files and then the folders, and
+// ends the process as the signal would have; on any other thread it passes
+// the signal on to the main thread.
 #pragma once
 
 #include <signal.h>
@@ -30,6 +32,13 @@ class RemovedOnSignal {
  private:
   int slot_ = -1;
 };
+
+// For a program, called on its main thread before any other thread exists:
+// the handler stays installed until the process ends, so that a signal that
+// reaches another thread (one the window system starts at any time, which
+// does not hold the signals back) waits for the main thread instead of
+// ending the process while the main thread makes a path not yet held.
+void take_ending_signals_on_main_thread();
 
 // The child that the handler kills and reaps before it removes the paths;
 // 0 for none.  At most one child is named at a time.

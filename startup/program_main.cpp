@@ -4,12 +4,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "files/removal_on_signal.h"
 #include "files/stream_file.h"
 #include "kit/screen/dialogs.h"
 #include "kit/screen/screen.h"
@@ -176,6 +178,10 @@ class Program {
 
 int program_main(ProgramKind kind, int argc, const char* const* argv) {
   open_closed_standard_descriptors();
+  files::take_ending_signals_on_main_thread();
+  // A console that goes away (a pipe whose reader has ended) does not end
+  // the run: its message lines are dropped and the result files written.
+  std::signal(SIGPIPE, SIG_IGN);
   Program program(kind);
   return program.run(argc, argv);
 }

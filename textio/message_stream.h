@@ -35,6 +35,8 @@ class MessageStream {
   MessageStream(const MessageStream&) = delete;
   ~MessageStream();
 
+  // A line that cannot be written (a console that went away, a full disk)
+  // is dropped.
   void write(std::initializer_list<MessageItem> items);
   // Closes a file stream; later lines are dropped.  The console stays.
   void close();

@@ -62,6 +62,9 @@ pid_t FitProcess::start() {
   const pid_t pid = fork();
   if (pid == 0) {
     files::leave_to_parent();
+    // The library makes its error and report files in the folder with 0666
+    // less the umask; this process must read them back and add to them.
+    umask(S_IRWXG | S_IRWXO);
     // Killed with its parent; a parent that ended before this line was
     // reached is seen through the new parent id.
     prctl(PR_SET_PDEATHSIG, SIGKILL);

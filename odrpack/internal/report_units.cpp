@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <map>
 
@@ -65,17 +66,23 @@ void append_to_report_unit(std::int32_t unit, const std::string& path) {
   auto found = units().find(unit);
   if (found == units().end() || !found->second.writable) return;
   std::FILE* in = std::fopen(path.c_str(), "rb");
-  if (in == nullptr) return;
+  if (in == nullptr) {
+    // A file the library did not make adds nothing; one that is there but
+    // cannot be read would leave the report short.
+    if (errno != ENOENT) found->second.writable = false;
+    return;
+  }
   char buffer[65536];
   std::size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
-    if (std::fwrite(buffer, 1, got, found->second.file) != got) {
-      found->second.writable = false;
-      break;
-    }
+  bool whole = true;
+  while (whole && (got = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
+    whole = std::fwrite(buffer, 1, got, found->second.file) == got;
   }
+  whole = whole && std::ferror(in) == 0;
   std::fclose(in);
-  if (std::fflush(found->second.file) != 0 || !room_after(path)) found->second.writable = false;
+  if (!whole || std::fflush(found->second.file) != 0 || !room_after(path)) {
+    found->second.writable = false;
+  }
 }
 
 }  // namespace detail

@@ -1,6 +1,10 @@
 // An interactive run on a real X server: the fitting window, the plot window
 // with its command loop driven by xdotool, and a plot file.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -517,6 +521,62 @@ TEST(InteractiveRun, ARefitFromNonFiniteEstimatesLeavesAModifiedInputThatReadsBa
   const ProgramRun again = run_program("quorimc", {"again", "-"}, dir.path());
   EXPECT_EQ(again.exit_status, 0) << again.out;
   EXPECT_EQ(again.out.find("Incorrect syntax"), std::string::npos) << again.out;
+}
+
+// Whether a name that begins with `prefix` is created in the folder that
+// `watch` watches within `seconds`.
+bool name_created(int watch, const std::string& prefix, int seconds) {
+  alignas(inotify_event) char events[4096];
+  pollfd ready{watch, POLLIN, 0};
+  while (poll(&ready, 1, seconds * 1000) == 1) {
+    const ssize_t length = read(watch, events, sizeof events);
+    for (ssize_t at = 0; at < length;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+      if (event->len > 0 && std::string(event->name).rfind(prefix, 0) == 0) return true;
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+  return false;
+}
+
+// A SIGTERM that comes while the fit's folder is being made (its mkdir held
+// by strace), after the dialogs have started the window system's threads:
+// the run ends by the signal and leaves nothing in TMPDIR.
+TEST(InteractiveRun, ASignalWhileTheFitsFolderIsMadeLeavesNothingInTmpdir) {
+  REQUIRE_DISPLAY_OR_SKIP(display_locked());
+  REQUIRE_OR_SKIP(access(kStrace, X_OK) == 0, "strace is not installed");
+  TempDir dir, tmp, capture;
+  dir.write("t.tid", strong_acid_task(50));
+  const int watch = inotify_init1(IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, tmp.path().c_str(), IN_CREATE), 0);
+  RunOptions options;
+  options.keep_display = true;
+  options.capture_dir = capture.path();
+  options.environment = traced_environment(tmp.path());
+  options.wrapper = {kStrace,       "-o", (capture.path() / "trace").string(), "-e",
+                     "trace=mkdir", "-e", "inject=mkdir:delay_exit=2000000"};
+  RunningProgram program("quorimc", {"t"}, dir.path(), options);
+  std::thread driver([] {
+    // Task selection and parameter dialog: OK, where the focus starts.
+    const std::string task_window = focused_window(kDialogTitle);
+    xdotool("key Return");
+    focused_window(kDialogTitle, task_window);
+    xdotool("key Return");
+  });
+  const bool made = name_created(watch, "quorim-odr-", 60);
+  close(watch);
+  // The program is strace's child.
+  std::ifstream children("/proc/" + std::to_string(program.pid()) + "/task/" +
+                         std::to_string(program.pid()) + "/children");
+  pid_t quorimc = 0;
+  children >> quorimc;
+  const bool signalled = made && quorimc > 0 && kill(quorimc, SIGTERM) == 0;
+  driver.join();
+  const ProgramRun run = program.wait();
+  ASSERT_TRUE(signalled) << run.out << run.err;
+  EXPECT_EQ(run.end_signal, SIGTERM) << run.out << run.err;
+  EXPECT_TRUE(fs::is_empty(tmp.path())) << capture.read("trace");
 }
 
 }  // namespace

@@ -179,6 +179,12 @@ ProgramRun RunningProgram::wait() {
   return run;
 }
 
+std::vector<std::pair<std::string, std::string>> traced_environment(const fs::path& tmpdir) {
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  return {{"TMPDIR", tmpdir.string()},
+          {"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":detect_leaks=0"}};
+}
+
 TempDir::TempDir() {
   std::string templ = (fs::temp_directory_path() / "quorim-test-XXXXXX").string();
   if (mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp failed");

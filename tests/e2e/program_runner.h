@@ -70,6 +70,13 @@ ProgramRun run_program(const std::string& name, const std::vector<std::string>& 
 ProgramRun run_program(const std::string& name, const std::vector<std::string>& args,
                        const std::filesystem::path& dir, bool keep_display = false);
 
+constexpr const char* kStrace = "/usr/bin/strace";
+
+// The program's environment for a run under strace: TMPDIR, and no leak
+// check of a sanitizer's runtime, which cannot work under ptrace.
+std::vector<std::pair<std::string, std::string>> traced_environment(
+    const std::filesystem::path& tmpdir);
+
 // A fresh temporary directory, removed by the destructor.
 class TempDir {
  public:

@@ -28,13 +28,28 @@ struct UmaskCase {
   fs::perms result_mode;
 };
 
-TEST(Umask, AnyUmaskThatLetsTheOwnerWriteTheFolderGivesTheResults) {
+// With the regression report on, so that the library's own files in the
+// fit's folder are made under the umask too.
+TEST(Umask, AnyUmaskThatLetsTheOwnerWriteTheFolderGivesTheResultsAndTheReport) {
   REQUIRE_OR_SKIP(geteuid() == 0, "the run is made as another user, which needs root");
-  const UmaskCase cases[] = {{"0222", fs::perms(0444)}, {"0277", fs::perms(0400)}};
+  const std::string task = strong_acid_task(50);
+  const std::string settings = settings_with_line(33, "T / report");
+  std::string normal_report;
+  {
+    TempDir dir;
+    dir.write("task.tid", task);
+    dir.write("quorim.cfg", settings);
+    ASSERT_EQ(run_program("quorimc", {"task", "-"}, dir.path()).exit_status, 0);
+    normal_report = dir.read("quorim.odr");
+    ASSERT_NE(normal_report.find("FINAL SUMMARY"), std::string::npos) << normal_report;
+  }
+  const UmaskCase cases[] = {
+      {"0222", fs::perms(0444)}, {"0277", fs::perms(0400)}, {"0777", fs::perms(0)}};
   for (const UmaskCase& c : cases) {
     SCOPED_TRACE(c.umask);
     TempDir dir;
-    dir.write("task.tid", strong_acid_task(50));
+    dir.write("task.tid", task);
+    dir.write("quorim.cfg", settings);
     fs::create_directory(dir.path() / "tmp");
     for (const fs::path& p : {dir.path(), dir.path() / "tmp"}) {
       fs::permissions(p, fs::perms::all);
@@ -49,6 +64,7 @@ TEST(Umask, AnyUmaskThatLetsTheOwnerWriteTheFolderGivesTheResults) {
     const std::string out = dir.read("out.txt");
     EXPECT_EQ(WEXITSTATUS(status), 0) << out;
     EXPECT_EQ(out.find("could not"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Cannot write"), std::string::npos) << out;
     ASSERT_TRUE(dir.exists("task.res"));
     for (const auto& entry : fs::directory_iterator(dir.path())) {
       const std::string name = entry.path().filename().string();
@@ -57,7 +73,36 @@ TEST(Umask, AnyUmaskThatLetsTheOwnerWriteTheFolderGivesTheResults) {
       EXPECT_EQ(entry.status().permissions(), c.result_mode);
       EXPECT_GT(entry.file_size(), 0u);
     }
+    EXPECT_EQ(fs::status(dir.path() / "quorim.odr").permissions(), c.result_mode);
+    const std::string report = dir.read("quorim.odr");
+    EXPECT_TRUE(report == normal_report) << "quorim.odr: " << report.size() << " bytes, "
+                                         << normal_report.size() << " in a normal run";
     EXPECT_TRUE(fs::is_empty(dir.path() / "tmp"));
+  }
+}
+
+// A console that goes away after the first line (`quorimc TASK - | head -1`,
+// with the shell's pipefail giving quorimc's status): the run goes on to the
+// same result files as a run whose console stays, and ends normally.
+TEST(Signals, AConsoleThatClosesEarlyLosesNoResultFile) {
+  const fs::path example = fs::path(QUORIM_SOURCE_DIR) / "examples" / "sample_readings.tid";
+  TempDir normal, piped;
+  for (const TempDir* dir : {&normal, &piped}) {
+    fs::copy_file(example, dir->path() / "sample_readings.tid");
+  }
+  ASSERT_EQ(run_program("quorimc", {"sample_readings", "-"}, normal.path()).exit_status, 0);
+  const TempDir capture;
+  RunOptions options;
+  options.capture_dir = capture.path();
+  options.wrapper = {"/bin/bash", "-c", "set -o pipefail; \"$0\" \"$@\" | head -1"};
+  const ProgramRun run = run_program("quorimc", {"sample_readings", "-"}, piped.path(), options);
+  EXPECT_EQ(run.exit_status, 0) << run.end_signal << "\n" << run.err;
+  EXPECT_EQ(run.out, " Quorim v1.32a-20070323\n");
+  for (const char* extension : kResultExtensions) {
+    const std::string name = std::string("sample_readings") + extension;
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(piped.exists(name));
+    EXPECT_TRUE(piped.read(name) == normal.read(name));
   }
 }
 
@@ -119,7 +164,6 @@ TEST(Signals, ARunEndedWhileItWritesAResultFileLeavesNoTemporaryFile) {
   }
 }
 
-constexpr const char* kStrace = "/usr/bin/strace";
 constexpr const char* kTracedCalls = "trace=openat,fchmod,chmod,rename,mkdir";
 
 // The number that strace's "when" gives the first call of `call` at or after
@@ -136,14 +180,6 @@ int call_number(const std::string& trace, const std::string& needle, const std::
     if (named && is_call) return count;
   }
   return 0;
-}
-
-// The program's environment for a run under strace: TMPDIR, and no leak
-// check of a sanitizer's runtime, which cannot work under ptrace.
-std::vector<std::pair<std::string, std::string>> traced_environment(const fs::path& tmpdir) {
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  return {{"TMPDIR", tmpdir.string()},
-          {"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":detect_leaks=0"}};
 }
 
 struct MakingCase {

@@ -1,16 +1,20 @@
 #include "files/removal_on_signal.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace quorim::files {
 namespace {
@@ -35,18 +39,20 @@ int end_child_by(int sig, const fs::path& folder) {
   _exit(0);
 }
 
+// The signal that ended the child; 0 when it ended otherwise.
+int signal_that_ended(pid_t child) {
+  int status = 0;
+  if (child <= 0 || waitpid(child, &status, 0) != child) return 0;
+  return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+}
+
 TEST(RemovalOnSignal, TheSignalRemovesWhatIsHeldAndEndsTheProcessAsItWould) {
   char base[] = "/tmp/quorim-cleanup-XXXXXX";
   ASSERT_NE(mkdtemp(base), nullptr);
   for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(sig);
     const fs::path folder = fs::path(base) / ("held" + std::to_string(sig));
-    const pid_t child = end_child_by(sig, folder);
-    ASSERT_GT(child, 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(WTERMSIG(status), sig);
+    EXPECT_EQ(signal_that_ended(end_child_by(sig, folder)), sig);
     EXPECT_FALSE(fs::exists(folder));
     EXPECT_TRUE(fs::exists(folder.string() + ".kept"));
   }
@@ -69,6 +75,51 @@ TEST(RemovalOnSignal, AnIgnoredSignalStaysIgnoredAndTheLastHolderRestoresTheDefa
   ASSERT_EQ(sigaction(SIGTERM, nullptr, &now), 0);
   EXPECT_EQ(now.sa_handler, SIG_DFL);
   sigaction(SIGHUP, &previous, nullptr);
+}
+
+// In a child process: another thread, started without the signals blocked,
+// gets SIGTERM while the main thread holds them back to make a folder.  The
+// process ends only once the folder is held, and the folder is removed.
+// The handler is there from an earlier holder, or for the whole program.
+int end_child_while_making(const fs::path& folder, bool whole_program) {
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  std::optional<RemovedOnSignal> earlier;
+  if (whole_program) {
+    take_ending_signals_on_main_thread();
+  } else {
+    earlier.emplace(folder.string() + ".earlier", RemovedOnSignal::Kind::folder);
+  }
+  std::atomic<bool> taken{false};
+  std::thread other([&] {
+    while (!taken.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
+  std::optional<RemovedOnSignal> held;
+  {
+    const EndingSignalsBlocked blocked;
+    fs::create_directory(folder);
+    pthread_kill(other.native_handle(), SIGTERM);
+    // Time for the other thread to take it; the process must outlive this.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    held.emplace(folder.string(), RemovedOnSignal::Kind::folder);
+    std::ofstream(folder.string() + ".held") << "the folder was held\n";
+    taken = true;
+  }
+  other.join();
+  _exit(0);
+}
+
+TEST(RemovalOnSignal, ASignalOnAnotherThreadWaitsForTheMainThread) {
+  char base[] = "/tmp/quorim-cleanup-XXXXXX";
+  ASSERT_NE(mkdtemp(base), nullptr);
+  for (const bool whole_program : {false, true}) {
+    SCOPED_TRACE(whole_program ? "for the whole program" : "from an earlier holder");
+    const fs::path folder = fs::path(base) / (whole_program ? "program" : "holder");
+    EXPECT_EQ(signal_that_ended(end_child_while_making(folder, whole_program)), SIGTERM);
+    EXPECT_TRUE(fs::exists(folder.string() + ".held"));
+    EXPECT_FALSE(fs::exists(folder));
+  }
+  fs::remove_all(base);
 }
 
 }  // namespace

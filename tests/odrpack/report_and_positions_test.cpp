@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "odrpack/internal/python_runtime.h"
+#include "odrpack/internal/report_units.h"
 #include "odrpack/odrpack.h"
 #include "tests/odrpack/console_capture.h"
 
@@ -166,6 +167,27 @@ TEST_F(ReportUnit, AFailedWriteIsReportedAndStopsTheUnit) {
   EXPECT_FALSE(report_unit_writable(9));
   disconnect_report_unit(9);
   EXPECT_FALSE(report_unit_writable(9));
+}
+
+// What the library left in the fit's folder, read back into the report: a
+// file it did not make adds nothing, one that cannot be read stops the unit
+// (as root, a permission cannot keep it out: a link loop does).
+TEST_F(ReportUnit, ALibraryFileThatCannotBeReadBackStopsTheUnit) {
+  fs::create_directory_symlink("loop", dir_ / "loop");
+  fs::create_directory(dir_ / "folder");
+  struct Case {
+    const char* name;
+    bool writable;
+  };
+  for (const Case& c : {Case{"missing", true}, Case{"loop", false}, Case{"folder", false}}) {
+    SCOPED_TRACE(c.name);
+    const fs::path report = dir_ / "quorim.odr";
+    ASSERT_TRUE(connect_report_unit(9, std::fopen(report.c_str(), "w")));
+    detail::append_to_report_unit(9, (dir_ / c.name).string());
+    EXPECT_EQ(report_unit_writable(9), c.writable);
+    disconnect_report_unit(9);
+    EXPECT_EQ(read_file(report), "");
+  }
 }
 
 TEST(WorkPositions, AreTheLibrarysForTheRunsProblem) {
