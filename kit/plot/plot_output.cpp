@@ -8,6 +8,7 @@ namespace quorim::kit {
 void Plot::write_file() {
   file_written_.clear();
   file_not_written_.clear();
+  no_free_file_name_ = false;
   const std::string size = std::to_string(page_.width) + " x " + std::to_string(page_.height);
   if (setup_.format == OutputFormat::cons) {
     if (setup_.protocol) log_.write("disfin: page of " + size + " plot units on the screen");
@@ -27,8 +28,10 @@ void Plot::write_file() {
   const files::Placement placement = files::write_whole_new_version(
       requested, [&](int file) { return row.device(page_, request, file); });
   const std::string& path = placement.name;
-  if (placement.outcome == files::Placement::Outcome::no_free_name)
-    files::fail_for_no_free_name(fail_);
+  if (placement.outcome == files::Placement::Outcome::no_free_name) {
+    no_free_file_name_ = true;
+    return;
+  }
   if (placement.outcome == files::Placement::Outcome::failed) {
     file_not_written_ = path;
     warn("disfin", "cannot write the file \"" + path + "\"");
