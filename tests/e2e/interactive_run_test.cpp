@@ -161,7 +161,8 @@ TEST(InteractiveRun, DatumOfWeightHundredStaysSkipped) {
 // refused when the file is put in place (every rename and link onto a name
 // answered EEXIST, as if other runs took each name meanwhile), or that the
 // file-size limit stops, or the kit's message file "quorim.log" without a
-// free name at its first warning (a colour that is none, settings line 3),
+// free name at its first warning (a colour that is none, settings line 3;
+// every name taken, or refused when the file is put in place),
 // whose warnings then go to standard error while the session goes on.  The
 // run says so, still writes its result files with the skips, and ends with
 // exit status 1.
@@ -185,6 +186,8 @@ TEST(InteractiveRun, UnwritableFileKeepsTheSkipsAndEndsWithStatusOne) {
       {"acetic_acid.ps", false, false, nullptr, 100, ":", "s",
        " Cannot write the file \"acetic_acid_1.ps\".", ""},
       {"quorim.log", true, false, "999 -1 -1 -1 / axis colour", 0, "-x", "q",
+       " More than 9999 file versions!", "Warning: setclr: colour 999 is not a colour"},
+      {"quorim.log", false, true, "999 -1 -1 -1 / axis colour", 0, ":", "q",
        " More than 9999 file versions!", "Warning: setclr: colour 999 is not a colour"},
   };
   for (const Case& c : cases) {
