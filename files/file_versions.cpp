@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 
 namespace quorim::files {
 namespace {
@@ -74,18 +73,6 @@ Placement place_under_free_name(const std::string& temporary, const std::string&
   }
   placement.outcome = Placement::Outcome::no_free_name;
   return placement;
-}
-
-FatalHandler default_fatal_handler() {
-  return [](const std::string& message) {
-    std::fprintf(stderr, "%s\n", message.c_str());
-    std::exit(1);
-  };
-}
-
-void fail_for_no_free_name(const FatalHandler& fail) {
-  fail(kNoFreeFileNameMessage);
-  std::abort();  // a fatal handler must not return
 }
 
 }  // namespace quorim::files

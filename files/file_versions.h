@@ -3,7 +3,6 @@
 // and its extension, and a file takes its name only where nothing stands.
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -39,15 +38,7 @@ Placement planned_placement(const std::string& path);
 // the next free one.
 Placement place_under_free_name(const std::string& temporary, const std::string& path);
 
+// What a caller tells when no free name is left.
 inline constexpr const char* kNoFreeFileNameMessage = "More than 9999 file versions!";
-
-// Called when no free name is left, with kNoFreeFileNameMessage; it must not
-// return.  The default writes the text to standard
-// error and ends the process with status 1.
-using FatalHandler = std::function<void(const std::string& message)>;
-FatalHandler default_fatal_handler();
-
-// The fatal handler told that no free name is left.
-[[noreturn]] void fail_for_no_free_name(const FatalHandler& fail);
 
 }  // namespace quorim::files

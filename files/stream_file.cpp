@@ -12,8 +12,9 @@
 namespace quorim::files {
 namespace {
 
-// A new file beside `path`, open for writing once `place` has put it in
-// place; removed when that fails.
+// A new file beside `path`, open for writing, that `place` then puts in
+// place; removed when either fails, so that nothing takes the name that
+// cannot be written.
 std::FILE* make_stream_file(
     const std::string& path,
     const std::function<bool(int fd, const std::string& temporary)>& place) {
@@ -21,13 +22,13 @@ std::FILE* make_stream_file(
   std::optional<RemovedOnSignal> held;
   const int fd = create_held_temporary_beside(path, temporary, held);
   if (fd < 0) return nullptr;
-  if (!place(fd, temporary)) {
-    std::remove(temporary.c_str());
-    close(fd);
-    return nullptr;
-  }
   std::FILE* file = fdopen(fd, "w");
   if (file == nullptr) close(fd);
+  if (file == nullptr || !place(fd, temporary)) {
+    std::remove(temporary.c_str());
+    if (file != nullptr) std::fclose(file);
+    return nullptr;
+  }
   return file;
 }
 

@@ -10,9 +10,10 @@
 
 namespace quorim::files {
 
-// A new, empty file at `path`, open for writing.  It is made beside the name
-// and renamed over it at once, so a link at the name (symbolic or hard) is
-// replaced and what it pointed to stays as it was.  A name held by anything
+// A new, empty file at `path`, open for writing.  It is made and opened
+// beside the name and only then renamed over it, so a link at the name
+// (symbolic or hard) is replaced and what it pointed to stays as it was, and
+// a file that cannot be opened never takes the name.  A name held by anything
 // but a regular file or a symbolic link (a directory, a FIFO, a device), or
 // by a regular file that this process may not write, is refused; nothing at
 // the name is ever opened.  The file keeps the permission bits of the

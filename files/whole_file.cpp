@@ -36,8 +36,14 @@ int create_held_temporary_beside(const std::string& path, std::string& temporary
                                  std::optional<RemovedOnSignal>& held) {
   const EndingSignalsBlocked blocked;
   const int fd = create_temporary_beside(path, temporary);
-  if (fd >= 0) held.emplace(temporary, RemovedOnSignal::Kind::file);
-  return fd;
+  if (fd < 0) return fd;
+  held.emplace(temporary, RemovedOnSignal::Kind::file);
+  if (held->held()) return fd;
+  // A file that a signal would leave behind is not made.
+  unlink(temporary.c_str());
+  close(fd);
+  held.reset();
+  return -1;
 }
 
 bool may_take_name(const std::string& path, std::optional<mode_t>& kept_mode) {

@@ -28,7 +28,9 @@ int create_temporary_beside(const std::string& path, std::string& temporary);
 // As create_temporary_beside, and `held` removes the file when a signal
 // (SIGINT, SIGTERM, SIGHUP) ends the process: the signals wait while the file
 // is made and held, so that none finds it unknown to the handler (on this
-// thread; the others of the process do not make files).
+// thread; the others of the process do not make files).  A file that cannot
+// be held (every place for a path to remove taken, or a path too long) is
+// removed again: -1.
 int create_held_temporary_beside(const std::string& path, std::string& temporary,
                                  std::optional<RemovedOnSignal>& held);
 

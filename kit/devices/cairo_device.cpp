@@ -5,6 +5,7 @@
 #include <cairo-svg.h>
 
 #include <algorithm>
+#include <memory>
 #include <numbers>
 
 #include "files/whole_file.h"
@@ -224,7 +225,10 @@ bool write_png(const Page& page, int file, int width_px, int height_px) {
 
 RasterImage render_raster(const Page& page, int width_px, int height_px) {
   RasterImage image;
-  cairo_surface_t* surface = render_surface(page, width_px, height_px);
+  // Destroyed also when the pixels cannot be had (std::bad_alloc).
+  const std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> owned(
+      render_surface(page, width_px, height_px), cairo_surface_destroy);
+  cairo_surface_t* surface = owned.get();
   if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
     image.width = width_px;
     image.height = height_px;
@@ -248,7 +252,6 @@ RasterImage render_raster(const Page& page, int width_px, int height_px) {
       }
     }
   }
-  cairo_surface_destroy(surface);
   return image;
 }
 

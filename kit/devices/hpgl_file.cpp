@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -117,8 +118,10 @@ class HpglDevice : public Device {
 
   void end_page() override { out_ << "PU;SP0;\n"; }
 
-  // The whole file.
-  std::string text() const {
+  // The whole file; none when the text could not be made whole (a stream
+  // that cannot grow takes no more and says so only in its state).
+  std::optional<std::string> text() const {
+    if (!out_) return std::nullopt;
     std::ostringstream head;
     head << "IN;";
     const auto& colours = pens_.colours();
@@ -128,6 +131,7 @@ class HpglDevice : public Device {
            << int{colours[i].b} << ';';
     }
     head << '\n';
+    if (!head) return std::nullopt;
     return head.str() + out_.str();
   }
 
@@ -158,7 +162,8 @@ class HpglDevice : public Device {
 bool write_hpgl(const Page& page, int file) {
   HpglDevice device;
   walk_page(page, device);
-  return files::write_file_bytes(file, device.text());
+  const std::optional<std::string> text = device.text();
+  return text && files::write_file_bytes(file, *text);
 }
 
 }  // namespace quorim::kit

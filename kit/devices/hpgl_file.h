@@ -13,7 +13,7 @@ namespace quorim::kit {
 // (at most 255; further colours take the nearest pen); dashed lines are split
 // into their dashes; filled polygons use polygon mode and FP; text runs become
 // labels in the plotter's own font (printable ASCII, else '?').  Returns false
-// when the file cannot be written.
+// when the text cannot be made whole in memory or the file cannot be written.
 bool write_hpgl(const Page& page, int file);
 
 }  // namespace quorim::kit

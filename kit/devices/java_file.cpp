@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -196,7 +197,9 @@ class JavaDevice : public Device {
   void text(const TextRun& run) override { draw(run); }
   void end_page() override {}
 
-  std::string source() const {
+  // The whole source; none when it could not be made whole (a stream that
+  // cannot grow takes no more and says so only in its state).
+  std::optional<std::string> source() const {
     const Page& page = *page_;
     std::ostringstream out;
     out << kMain;
@@ -234,6 +237,7 @@ class JavaDevice : public Device {
       }
       out << "}\n";
     }
+    if (!out) return std::nullopt;
     return out.str();
   }
 
@@ -314,7 +318,8 @@ class JavaDevice : public Device {
 bool write_java(const Page& page, int file) {
   JavaDevice device;
   walk_page(page, device);
-  return files::write_file_bytes(file, device.source());
+  const std::optional<std::string> source = device.source();
+  return source && files::write_file_bytes(file, *source);
 }
 
 }  // namespace quorim::kit

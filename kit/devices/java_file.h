@@ -14,7 +14,8 @@ namespace quorim::kit {
 //   java PlotPage picture.png [width [height]]
 // with a default width of 853 pixels and a height of the page's proportions.
 // The drawing is split over methods and classes that stay well inside the
-// limits of a class file.  Returns false when the file cannot be written.
+// limits of a class file.  Returns false when the source cannot be made whole
+// in memory or the file cannot be written.
 bool write_java(const Page& page, int file);
 
 }  // namespace quorim::kit

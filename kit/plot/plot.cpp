@@ -26,12 +26,7 @@ constexpr double kStrokeWidthPerHeight = 0.07;   // stroked text line width
 
 }  // namespace
 
-Plot::Plot(files::FatalHandler fail) : fail_(std::move(fail)), log_(fail_) {}
-
-void Plot::set_fatal_handler(files::FatalHandler fail) {
-  fail_ = std::move(fail);
-  log_.set_fatal_handler(fail_);
-}
+Plot::Plot(FatalHandler fail) : log_(std::move(fail)) {}
 
 // --- Checks -------------------------------------------------------------
 

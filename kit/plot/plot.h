@@ -28,7 +28,6 @@
 #include <string_view>
 #include <vector>
 
-#include "files/file_versions.h"
 #include "kit/devices/plot_formats.h"
 #include "kit/page/fonts.h"
 #include "kit/page/markup.h"
@@ -48,7 +47,7 @@ struct TextBox {
 
 class Plot {
  public:
-  explicit Plot(files::FatalHandler fail = files::default_fatal_handler());
+  explicit Plot(FatalHandler fail = default_fatal_handler());
 
   // --- Output format, file and page -------------------------------------
   void metafl(std::string_view format);
@@ -147,8 +146,12 @@ class Plot {
   const std::string& file_written() const { return file_written_; }
   // The file that the last `disfin` could not write; empty when none.
   const std::string& file_not_written() const { return file_not_written_; }
+  // Whether the last `disfin` found no free version of the file's name (all
+  // 9,999 numbers taken, also when they were taken while it placed the
+  // file): nothing was written and the kit goes on; its caller tells it.
+  bool no_free_file_name() const { return no_free_file_name_; }
   const MessageLog& messages() const { return log_; }
-  void set_fatal_handler(files::FatalHandler fail);
+  void set_fatal_handler(FatalHandler fail) { log_.set_fatal_handler(std::move(fail)); }
   void set_no_free_log_name_handler(NoFreeNameHandler handler) {
     log_.set_no_free_name_handler(std::move(handler));
   }
@@ -267,7 +270,6 @@ class Plot {
   void write_file();
   // The page by the device of the output format into the file at path.
 
-  files::FatalHandler fail_;
   MessageLog log_;
   DeviceFontMetrics metrics_;
   Setup setup_;
@@ -278,6 +280,7 @@ class Plot {
   CursorType cursor_ = CursorType::arrow;
   std::string file_written_;
   std::string file_not_written_;
+  bool no_free_file_name_ = false;
   std::vector<TextBox> text_boxes_;
   std::string log_file_ = "plot.log";  // message file of errdev("FILE")
   bool log_to_file_ = false;

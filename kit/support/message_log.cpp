@@ -1,10 +1,20 @@
 #include "kit/support/message_log.h"
 
+#include <cstdlib>
+
+#include "files/file_versions.h"
 #include "files/stream_file.h"
 
 namespace quorim::kit {
 
-MessageLog::MessageLog(files::FatalHandler fail) : fail_(std::move(fail)) {}
+FatalHandler default_fatal_handler() {
+  return [](const std::string& message) {
+    std::fprintf(stderr, "%s\n", message.c_str());
+    std::exit(1);
+  };
+}
+
+MessageLog::MessageLog(FatalHandler fail) : fail_(std::move(fail)) {}
 
 void MessageLog::to_console() { to_file_ = false; }
 
@@ -30,9 +40,12 @@ bool MessageLog::file_ready() {
   files::Placement placement;
   file_.reset(files::create_new_version_stream_file(requested_path_, placement));
   if (placement.outcome == files::Placement::Outcome::no_free_name) {
-    if (!no_free_name_) files::fail_for_no_free_name(fail_);
     no_free_name_for_ = requested_path_;
-    no_free_name_(files::kNoFreeFileNameMessage);
+    if (no_free_name_) {
+      no_free_name_(files::kNoFreeFileNameMessage);
+    } else {
+      std::fprintf(stderr, "%s\n", files::kNoFreeFileNameMessage);
+    }
     return false;
   }
   if (!file_) return false;

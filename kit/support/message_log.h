@@ -8,17 +8,21 @@
 #include <optional>
 #include <string>
 
-#include "files/file_versions.h"
-
 namespace quorim::kit {
 
+// Called when a screen operation cannot go on (no plot window is open); it
+// must not return.  The default writes the text to standard error and ends
+// the process with status 1.
+using FatalHandler = std::function<void(const std::string& message)>;
+FatalHandler default_fatal_handler();
+
 // Told that no free name is left for the message file, with the text "More
-// than 9999 file versions!"; unlike a fatal handler it may return.
+// than 9999 file versions!"; the kit goes on.
 using NoFreeNameHandler = std::function<void(const std::string& message)>;
 
 class MessageLog {
  public:
-  explicit MessageLog(files::FatalHandler fail = files::default_fatal_handler());
+  explicit MessageLog(FatalHandler fail = default_fatal_handler());
 
   void to_console();
   // Warnings go to `path` (numbered when it exists at the first warning).
@@ -32,11 +36,11 @@ class MessageLog {
   const std::string& file_written() const { return opened_path_; }
   int lines_written() const { return lines_; }
 
-  const files::FatalHandler& fatal_handler() const { return fail_; }
-  void set_fatal_handler(files::FatalHandler fail) { fail_ = std::move(fail); }
-  // Without this handler, no free name for the message file ends the process
-  // through the fatal handler.  With it, the handler is told once for that
-  // name, and the warnings go to standard error.
+  const FatalHandler& fatal_handler() const { return fail_; }
+  void set_fatal_handler(FatalHandler fail) { fail_ = std::move(fail); }
+  // When no free name is left for the message file, this handler is told
+  // once for that name (without one, the text goes to standard error), and
+  // the warnings go to standard error.
   void set_no_free_name_handler(NoFreeNameHandler handler) { no_free_name_ = std::move(handler); }
 
  private:
@@ -47,7 +51,7 @@ class MessageLog {
   // none.
   bool file_ready();
 
-  files::FatalHandler fail_;
+  FatalHandler fail_;
   NoFreeNameHandler no_free_name_;
   bool to_file_ = false;
   std::string requested_path_;

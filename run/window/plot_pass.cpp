@@ -92,7 +92,7 @@ void set_up_plot(RunContext& run, PlotSession& session, PlotScreen* screen) {
   }
   plot.errdev("FILE");
   plot.errfil("quorim.log");
-  // Where the kit would end the process, the result files come first.
+  // No free name for the message file: the run goes on to its result files.
   plot.set_no_free_log_name_handler([&run](const std::string& message) {
     run.messages.write({message});
     run.kit_file_not_written = true;
@@ -146,7 +146,7 @@ std::string draw_plot_file(RunContext& run, PlotSession& session, PlotScreen* sc
   const kit::OutputFormat format = kit::format_of(session.plot_format).value();
   const std::string name = std::string(run.files.task_name.trimmed()) + kit::extension_of(format);
   if (!files::free_file_name(name)) {
-    // The kit would end the process here; the result files come first.
+    // No page is drawn; the run goes on to its result files.
     run.messages.write({kNoFreePlotFileName});
     run.kit_file_not_written = true;
     if (screen != nullptr) screen->close_window();
@@ -156,7 +156,11 @@ std::string draw_plot_file(RunContext& run, PlotSession& session, PlotScreen* sc
   set_up_plot(run, session, screen);
   session.plot.disfin();
   if (screen != nullptr) screen->close_window();
-  if (session.plot.file_written().empty()) {
+  if (session.plot.no_free_file_name()) {
+    // Every name was taken while the kit placed the file.
+    run.messages.write({kNoFreePlotFileName});
+    run.kit_file_not_written = true;
+  } else if (session.plot.file_written().empty()) {
     // The kit has logged it; the result files are still written.
     report_unwritable(run, session.plot.file_not_written());
     run.kit_file_not_written = true;

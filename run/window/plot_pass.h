@@ -42,9 +42,10 @@ void choose_plot_file_format(RunContext& run, PlotSession& session, int format_n
 // Draws the page into the file of session.plot_format, named TASKNAME and
 // the format's extension (numbered by the kit when it exists), and closes
 // the plot window.  Returns the file written, empty when none.  When no
-// numbered name is free either, it writes the message line, draws nothing
-// and marks the run to end through its error path after the result files;
-// a file that cannot be written gets its message line and the same end.
+// numbered name is free (before the page is drawn, or when the file is put
+// in place), it writes the message line and marks the run to end through
+// its error path after the result files; a file that cannot be written gets
+// its message line and the same end.
 std::string draw_plot_file(RunContext& run, PlotSession& session, PlotScreen* screen);
 // Both: the plot of the current fit into a file of format k.
 std::string plot_into_file(RunContext& run, PlotSession& session, PlotScreen* screen,

@@ -157,29 +157,37 @@ TEST(InteractiveRun, DatumOfWeightHundredStaysSkipped) {
   }
 }
 
-// A file that cannot be written: a plot file whose every name is taken or
-// that the file-size limit stops, or the kit's message file "quorim.log"
-// without a free name at its first warning (a colour that is none, settings
-// line 3), whose warnings then go to standard error while the session goes
-// on.  The run says so, still writes its result files with the skips, and
-// ends with exit status 1.
+// A file that cannot be written: a plot file whose every name is taken, or
+// refused when the file is put in place (every rename and link onto a name
+// answered EEXIST, as if other runs took each name meanwhile), or that the
+// file-size limit stops, or the kit's message file "quorim.log" without a
+// free name at its first warning (a colour that is none, settings line 3;
+// every name taken, or refused when the file is put in place),
+// whose warnings then go to standard error while the session goes on.  The
+// run says so, still writes its result files with the skips, and ends with
+// exit status 1.
 TEST(InteractiveRun, UnwritableFileKeepsTheSkipsAndEndsWithStatusOne) {
   REQUIRE_DISPLAY_OR_SKIP(display_locked());
+  REQUIRE_OR_SKIP(access(kStrace, X_OK) == 0, "strace is not installed");
   struct Case {
     const char* taken;    // a file of the folder that must stay as it was
     bool versions_taken;  // its numbered versions are taken too
-    const char* line_3;   // of quorim.cfg; null for no settings file
-    long file_size_kib;   // 0 for no limit
+    bool placing_refused;
+    const char* line_3;  // of quorim.cfg; null for no settings file
+    long file_size_kib;  // 0 for no limit
     const char* run_mode;
     const char* last_key;  // after the skips: a plot file or save&Quit
     const char* message;
     const char* on_error;  // on standard error
   };
   const Case cases[] = {
-      {"acetic_acid.png", true, nullptr, 0, ":", "n", " More than 9999 file versions!", ""},
-      {"acetic_acid.ps", false, nullptr, 100, ":", "s",
+      {"acetic_acid.png", true, false, nullptr, 0, ":", "n", " More than 9999 file versions!", ""},
+      {"acetic_acid.ps", false, true, nullptr, 0, ":", "s", " More than 9999 file versions!", ""},
+      {"acetic_acid.ps", false, false, nullptr, 100, ":", "s",
        " Cannot write the file \"acetic_acid_1.ps\".", ""},
-      {"quorim.log", true, "999 -1 -1 -1 / axis colour", 0, "-x", "q",
+      {"quorim.log", true, false, "999 -1 -1 -1 / axis colour", 0, "-x", "q",
+       " More than 9999 file versions!", "Warning: setclr: colour 999 is not a colour"},
+      {"quorim.log", false, true, "999 -1 -1 -1 / axis colour", 0, ":", "q",
        " More than 9999 file versions!", "Warning: setclr: colour 999 is not a colour"},
   };
   for (const Case& c : cases) {
@@ -206,6 +214,17 @@ TEST(InteractiveRun, UnwritableFileKeepsTheSkipsAndEndsWithStatusOne) {
     RunOptions options;
     options.keep_display = true;
     options.file_size_kib = c.file_size_kib;
+    if (c.placing_refused) {
+      options.wrapper = {kStrace,
+                         "-o",
+                         "/dev/null",
+                         "-e",
+                         "trace=renameat2,link",
+                         "-e",
+                         "inject=renameat2,link:error=EEXIST"};
+      // A sanitizer's leak check cannot work under ptrace.
+      options.environment = {asan_options_with("detect_leaks=0")};
+    }
     const ProgramRun run = run_program("quorimc", {"acetic_acid", c.run_mode}, dir.path(), options);
     driver.join();
     EXPECT_EQ(run.exit_status, 1) << run.out << run.err;
@@ -228,6 +247,9 @@ TEST(InteractiveRun, UnwritableFileKeepsTheSkipsAndEndsWithStatusOne) {
     if (c.versions_taken) {
       EXPECT_EQ(dir.read(last_version), "taken");
     }
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+      EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
+    }
   }
 }
 
@@ -235,10 +257,9 @@ TEST(InteractiveRun, UnwritableFileKeepsTheSkipsAndEndsWithStatusOne) {
 // `name` just before the program renames or links a file onto it.
 std::vector<std::pair<std::string, std::string>> taking_name(const std::string& name) {
   // A sanitizer's runtime would refuse to come after the preloaded shim.
-  const char* asan = std::getenv("ASAN_OPTIONS");
   return {{"LD_PRELOAD", QUORIM_TAKE_NAME_SHIM},
           {"QUORIM_TAKE_NAME", name},
-          {"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0"}};
+          asan_options_with("verify_asan_link_order=0")};
 }
 
 // A numbered name that another run takes between the kit's check and its

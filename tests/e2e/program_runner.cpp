@@ -180,9 +180,7 @@ ProgramRun RunningProgram::wait() {
 }
 
 std::vector<std::pair<std::string, std::string>> traced_environment(const fs::path& tmpdir) {
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  return {{"TMPDIR", tmpdir.string()},
-          {"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":detect_leaks=0"}};
+  return {{"TMPDIR", tmpdir.string()}, asan_options_with("detect_leaks=0")};
 }
 
 TempDir::TempDir() {
@@ -265,6 +263,11 @@ std::string strong_acid_task(int n) {
     task << line;
   }
   return task.str();
+}
+
+std::pair<std::string, std::string> asan_options_with(const std::string& option) {
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  return {"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":" + option};
 }
 
 }  // namespace quorim::testing

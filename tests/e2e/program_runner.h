@@ -72,6 +72,10 @@ ProgramRun run_program(const std::string& name, const std::vector<std::string>& 
 
 constexpr const char* kStrace = "/usr/bin/strace";
 
+// The variable ASAN_OPTIONS of the test's environment with `option` added,
+// for a program whose sanitizer's runtime must be told how it runs.
+std::pair<std::string, std::string> asan_options_with(const std::string& option);
+
 // The program's environment for a run under strace: TMPDIR, and no leak
 // check of a sanitizer's runtime, which cannot work under ptrace.
 std::vector<std::pair<std::string, std::string>> traced_environment(

@@ -39,10 +39,5 @@ TEST(FileVersions, TakesTheSmallestFreeNumberAndFailsAfter9999) {
   fs::remove_all(dir);
 }
 
-TEST(FileVersions, TheDefaultEndEndsTheProcessWithStatusOne) {
-  EXPECT_EXIT(default_fatal_handler()("More than 9999 file versions!"), testing::ExitedWithCode(1),
-              "More than 9999 file versions!");
-}
-
 }  // namespace
 }  // namespace quorim::files

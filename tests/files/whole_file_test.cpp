@@ -25,13 +25,6 @@ class WholeFileTest : public kit::testing::ScratchDirectoryTest {
     std::ifstream in(name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
-  std::set<std::string> names() const {
-    std::set<std::string> out;
-    for (const auto& entry : fs::directory_iterator(dir_)) {
-      out.insert(entry.path().filename().string());
-    }
-    return out;
-  }
 };
 
 TEST_F(WholeFileTest, AFailedWriterLeavesTheEarlierFile) {

@@ -10,8 +10,11 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
 #include <variant>
+#include <vector>
 
+#include "files/file_versions.h"
 #include "tests/kit/scratch_directory.h"
 
 namespace quorim::kit {
@@ -195,16 +198,45 @@ TEST_F(PlotTest, PlotFilesAreNumberedAndTheProtocolObeysErrmod) {
   EXPECT_EQ(count_lines(log()), 1);
 }
 
-TEST_F(PlotTest, TheNumberingEndsTheRunWhenNoNameIsFree) {
-  for (int n = 0; n <= 9999; ++n) std::ofstream(files::numbered_file_name("page.png", n)).put('x');
-  std::string message;
-  Plot plot([&](const std::string& text) {
-    message = text;
-    throw std::runtime_error(text);
-  });
+// No free name for a plot file or for the message file ends nothing: the
+// kit tells its caller, writes no file and goes on.
+TEST_F(PlotTest, NoFreeNameIsToldAndTheKitGoesOn) {
+  for (const char* name : {"page.png", "quorim.log"}) {
+    for (int n = 0; n <= 9999; ++n) std::ofstream(files::numbered_file_name(name, n)).put('x');
+  }
+  std::vector<std::string> told;
+  Plot plot;
+  plot.set_no_free_log_name_handler([&](const std::string& text) { told.push_back(text); });
   open(plot);
-  EXPECT_THROW(plot.disfin(), std::runtime_error);
-  EXPECT_EQ(message, "More than 9999 file versions!");
+  plot.setclr(99);  // two warnings, for a message file without a free name
+  plot.setclr(98);
+  plot.disfin();
+  EXPECT_TRUE(plot.no_free_file_name());
+  EXPECT_EQ(plot.file_written(), "");
+  EXPECT_EQ(plot.file_not_written(), "");
+  EXPECT_EQ(told, std::vector<std::string>{"More than 9999 file versions!"});
+  EXPECT_EQ(names().size(), 20000u);
+  EXPECT_EQ(read_file("page.png"), "x");
+
+  fs::remove("page_17.png");
+  plot.disini();
+  plot.disfin();
+  EXPECT_FALSE(plot.no_free_file_name());
+  EXPECT_EQ(plot.file_written(), "page_17.png");
+
+  // Without a handler the text goes to standard error, as the warnings then do.
+  MessageLog messages;
+  messages.to_file("quorim.log");
+  ::testing::internal::CaptureStderr();
+  messages.write("Warning: one");
+  messages.write("Warning: two");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "More than 9999 file versions!\nWarning: one\nWarning: two\n");
+}
+
+TEST(MessageLog, TheDefaultFatalHandlerEndsTheProcessWithStatusOne) {
+  EXPECT_EXIT(default_fatal_handler()("csrpos: no plot window is open"),
+              ::testing::ExitedWithCode(1), "csrpos: no plot window is open");
 }
 
 TEST_F(PlotTest, ReversedModeDrawsTheTablesWhiteBlackOnWhite) {

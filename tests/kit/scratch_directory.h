@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -38,6 +39,15 @@ class ScratchDirectoryTest : public ::testing::Test {
   void TearDown() override {
     std::filesystem::current_path(old_dir_);
     if (!(keep_after_failure_ && HasFailure())) std::filesystem::remove_all(dir_);
+  }
+
+  // The names in the directory.
+  std::set<std::string> names() const {
+    std::set<std::string> out;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+      out.insert(entry.path().filename().string());
+    }
+    return out;
   }
 
   std::filesystem::path dir_;
