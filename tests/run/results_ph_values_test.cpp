@@ -11,6 +11,7 @@
 
 #include "run/calibration_run.h"
 #include "run/run_context.h"
+#include "tests/run/refused_allocations.h"
 #include "tests/run/result_files_fixture.h"
 #include "textio/free_form_reader.h"
 
@@ -200,6 +201,30 @@ TEST_F(PhValuesTest, AFaultyReadingEndsTheRunWithWhatWasWrittenBeforeIt) {
   EXPECT_EQ(modified_input_tail(),
             (std::vector<std::string>{"-1000.0 /", "0.00000E+00  2.80000E+02"}));
   expect_task_input_closed();
+}
+
+// The readings go into both files one at a time: 100,000 of them (1.2 MB
+// of task input) need no block larger than 256 kB, and both files are whole.
+TEST_F(PhValuesTest, ManyReadingsAreWrittenWholeWithoutLargeBlocks) {
+  constexpr int kReadingCount = 100000;
+  std::string readings;
+  for (int r = 0; r < kReadingCount; ++r) readings += "0.0 265.0 /\n";
+  readings += "1.0 225.0 /\n";
+  give_readings(readings);
+  {
+    const LargeAllocationsRefused refused(256 * 1024);
+    ASSERT_TRUE(write_both());
+  }
+  const std::vector<std::string> ph_values = lines_of(files().ph_values_name);
+  ASSERT_EQ(ph_values.size(), kReadingCount + 2u);
+  EXPECT_EQ(ph_values[kReadingCount], "0.0000E+00    2.2819  2.65000E+02  2.65600E+02");
+  EXPECT_EQ(ph_values.back(), "1.0000E+00    2.9581  2.25000E+02  2.25250E+02");
+  const std::vector<std::string> copies = modified_input_tail();
+  ASSERT_EQ(copies.size(), kReadingCount + 2u);
+  EXPECT_EQ(copies[kReadingCount], "0.00000E+00  2.65000E+02");
+  EXPECT_EQ(copies.back(), "1.00000E+00  2.25000E+02");
+  expect_task_input_closed();
+  EXPECT_TRUE(messages().empty());
 }
 
 TEST_F(PhValuesTest, NoConversionLeavesAnEarlierFileAndEndsTheModifiedInputWithTheData) {
