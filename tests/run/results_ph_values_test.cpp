@@ -256,14 +256,36 @@ TEST_F(PhValuesTest, NoConversionLeavesAnEarlierFileAndEndsTheModifiedInputWithT
   }
 }
 
-TEST_F(PhValuesTest, AnUnwritableFileIsNamedAndFails) {
-  files().ph_values_name = textio::TextField("/quorim-missing-directory/task.phv");
+// Either file may be the one that cannot be made; the other still gets
+// every reading.
+TEST_F(PhValuesTest, AnUnwritableFileIsNamedAndFailsAndTheOtherIsWhole) {
   give_readings(kReadings);
-  EXPECT_FALSE(write_both());
-  EXPECT_EQ(
-      messages(),
-      (std::vector<std::string>{" Cannot write the file \"/quorim-missing-directory/task.phv\"."}));
-  expect_task_input_closed();
+  ASSERT_TRUE(write_both());
+  const std::string ph_values = text_of(files().ph_values_name);
+  const std::string modified_input = text_of(files().modified_input_name);
+
+  struct Case {
+    textio::TextField TaskFiles::*unwritable;
+    textio::TextField TaskFiles::*whole;
+    const std::string& text;
+  };
+  const Case cases[] = {
+      {&TaskFiles::ph_values_name, &TaskFiles::modified_input_name, modified_input},
+      {&TaskFiles::modified_input_name, &TaskFiles::ph_values_name, ph_values},
+  };
+  for (const Case& c : cases) {
+    const textio::TextField name = files().*c.unwritable;
+    const std::string missing = "/quorim-missing-directory/task";
+    files().*c.unwritable = textio::TextField(missing);
+    fs::remove((files().*c.whole).trimmed_string());
+    give_readings(kReadings);
+    EXPECT_FALSE(write_both());
+    EXPECT_EQ(text_of(files().*c.whole), c.text);
+    expect_task_input_closed();
+    files().*c.unwritable = name;
+  }
+  EXPECT_EQ(messages(), (std::vector<std::string>(
+                            2, " Cannot write the file \"/quorim-missing-directory/task\".")));
 }
 
 }  // namespace
