@@ -93,7 +93,15 @@ bool write_then_place(const std::string& path, const std::optional<mode_t>& kept
   // The owner writes it while it is incomplete, whatever the umask, and it
   // takes its final mode before it takes the name.
   const std::optional<mode_t> mode = final_mode(fd, kept_mode);
-  bool ok = mode && fchmod(fd, 0600) == 0 && write(fd) && fsync(fd) == 0 && fchmod(fd, *mode) == 0;
+  bool ok = false;
+  try {
+    ok = mode && fchmod(fd, 0600) == 0 && write(fd) && fsync(fd) == 0 && fchmod(fd, *mode) == 0;
+  } catch (...) {
+    // A text that could not be made (no memory) leaves nothing behind.
+    close(fd);
+    unlink(temporary.c_str());
+    throw;
+  }
   ok = close(fd) == 0 && ok;
   ok = ok && place(temporary);
   if (!ok) unlink(temporary.c_str());

@@ -51,7 +51,8 @@ std::optional<mode_t> final_mode(int file, const std::optional<mode_t>& kept_mod
 // writing (it is closed afterwards); when it returns true the file is
 // flushed to disk and renamed over `path`.  A signal (SIGINT, SIGTERM,
 // SIGHUP) that ends the process meanwhile removes the temporary file.  On any failure the
-// temporary file is removed and what stood at `path` stays as it was.  A
+// temporary file is removed and what stood at `path` stays as it was; so it
+// is when `write` throws, whose exception then passes on.  A
 // symbolic link at `path` is replaced, not written through; a name held by
 // anything but a regular file or a link (a directory, a device), or by a
 // regular file that this process may not write, is refused.

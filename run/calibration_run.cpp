@@ -3,7 +3,6 @@
 #include <fstream>
 #include <memory>
 #include <new>
-#include <optional>
 #include <string>
 
 #include "odrpack/odrpack.h"
@@ -108,10 +107,32 @@ RunOutcome run_task(RunContext& run, WindowPhases* windows) {
 }  // namespace
 
 bool ph_values_step(RunContext& run) {
-  const std::optional<SampleReadings> samples = read_sample_readings(run);
-  const bool ph_values_written = !samples || write_ph_values(run, *samples);
-  const bool modified_input_written = write_modified_input(run, samples);
-  const bool readings_complete = !samples || samples->complete;
+  if (!converts_sample_readings(run)) {
+    close_task_input(run);
+    return write_modified_input(run, nullptr);
+  }
+  // Each reading goes into both files as it is read, into the one alone when
+  // the other cannot be made; both take their names only once complete.
+  bool readings_read = false;
+  bool readings_complete = true;
+  const auto read_into = [&](SampleReadingCopies* copies, PhValueRecords* ph_values) {
+    readings_read = true;
+    readings_complete = read_sample_readings(run, [&](const SampleReading& reading) {
+      if (copies != nullptr) copies->write(reading);
+      if (ph_values != nullptr) ph_values->write(reading);
+    });
+  };
+  bool ph_values_written = false;
+  const bool modified_input_written = write_modified_input(run, [&](SampleReadingCopies& copies) {
+    ph_values_written =
+        write_ph_values(run, [&](PhValueRecords& ph_values) { read_into(&copies, &ph_values); });
+    if (!readings_read) read_into(&copies, nullptr);
+  });
+  if (!readings_read) {
+    ph_values_written =
+        write_ph_values(run, [&](PhValueRecords& ph_values) { read_into(nullptr, &ph_values); });
+  }
+  close_task_input(run);
   return ph_values_written && modified_input_written && readings_complete;
 }
 
@@ -137,7 +158,9 @@ RunOutcome calibration_run(const TaskFiles& files, const WindowGeometry& geometr
     // No result file of this pass is written; those of earlier runs stay.
     messages.write({"The fit could not be carried out:", " " + std::string(failure.what()) + "."});
   } catch (const std::bad_alloc&) {
-    // The task's blocks or the fit's work arrays: the same, no result file.
+    // The task's blocks, the fit's work arrays or the text of a result file:
+    // the same, no further result file; the one whose text was being made
+    // keeps its earlier content.
     messages.write({kNoMemoryMessage});
   }
   finish_run(messages, run.get());

@@ -23,11 +23,12 @@ RunOutcome calibration_run(const TaskFiles& files, const WindowGeometry& geometr
 
 struct RunContext;
 
-// The p[H] step of a pass, after the fit: reads the sample readings (first
-// pass only), writes "TASKNAME.phv" when there are readings to convert, then
-// "TASKNAME.cin".  False after a faulty reading, whose message line is
-// written and before which both files hold the readings, or when a file
-// cannot be written (message line written).
+// The p[H] step of a pass, after the fit: writes "TASKNAME.cin" and, when
+// there are sample readings to convert (first pass only), "TASKNAME.phv",
+// each reading going into both as it is read; then closes the task input.
+// False after a faulty reading, whose message line is written and before
+// which both files hold the readings, or when a file cannot be written
+// (message line written).
 bool ph_values_step(RunContext& run);
 
 // The end of a run whose display went away in a window phase: the message

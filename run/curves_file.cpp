@@ -2,7 +2,7 @@
 // the estimated errors of both variables, its p[H] and junction term.
 #include <cmath>
 #include <cstdint>
-#include <sstream>
+#include <ostream>
 #include <string>
 
 #include "model/parameter_table.h"
@@ -30,11 +30,7 @@ std::string header_record(model::MeasurementMode mode) {
   return header;
 }
 
-}  // namespace
-
-bool write_curves(RunContext& run) {
-  const TaskFiles& files = run.files;
-  std::ostringstream out;
+void write_table(const RunContext& run, std::ostream& out) {
   const TitrationData& data = run.data;
   const FitResults& results = run.results;
   const double pkw = run.parameters.value(model::slot::pKw);
@@ -65,8 +61,13 @@ bool write_curves(RunContext& run) {
     }
     out << format_exponent(junction, 14, 6) << '\n';
   }
+}
 
-  return write_result_file(run, files.curves_name, out.str());
+}  // namespace
+
+bool write_curves(RunContext& run) {
+  return write_result_file(run, run.files.curves_name,
+                           [&run](std::ostream& out) { write_table(run, out); });
 }
 
 }  // namespace quorim::run

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
-#include <sstream>
+#include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -161,21 +161,24 @@ void write_task_records(const RunContext& run, std::ostream& out) {
   }
 }
 
-// The data terminator that announces the readings, then one record each.
-void write_sample_reading_records(const SampleReadings& samples, std::ostream& out) {
-  out << format_text("-1000.0 /", 9) << '\n';
-  for (const SampleReading& reading : samples.readings) {
-    out << format_exponent(reading.volume, 11, 5) << format_exponent(reading.value, 13, 5) << '\n';
-  }
-}
-
 }  // namespace
 
-bool write_modified_input(RunContext& run, const std::optional<SampleReadings>& samples) {
-  std::ostringstream out;
-  write_task_records(run, out);
-  if (samples) write_sample_reading_records(*samples, out);
-  return write_result_file(run, run.files.modified_input_name, out.str());
+SampleReadingCopies::SampleReadingCopies(std::ostream& out) : out_(out) {
+  out_ << format_text("-1000.0 /", 9) << '\n';
+}
+
+void SampleReadingCopies::write(const SampleReading& reading) {
+  out_ << format_exponent(reading.volume, 11, 5) << format_exponent(reading.value, 13, 5) << '\n';
+}
+
+bool write_modified_input(RunContext& run,
+                          const std::function<void(SampleReadingCopies&)>& copy_readings) {
+  return write_result_file(run, run.files.modified_input_name, [&](std::ostream& out) {
+    write_task_records(run, out);
+    if (!copy_readings) return;
+    SampleReadingCopies copies(out);
+    copy_readings(copies);
+  });
 }
 
 }  // namespace quorim::run

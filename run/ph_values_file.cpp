@@ -2,8 +2,9 @@
 // value with the fitted electrode constants.
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <optional>
-#include <sstream>
+#include <ostream>
 #include <string>
 
 #include "model/parameter_table.h"
@@ -52,43 +53,44 @@ std::string header_record(const RunContext& run, bool junction_method) {
   return header + (ph ? " (from JH^p & JOH^p)" : " (from JH & JOH)");
 }
 
-// The p[H] and the corrected value of every reading, after the header.
-std::string ph_values_text(const RunContext& run, const SampleReadings& samples) {
-  const model::ParameterTable& p = run.parameters;
-  const double kw = std::pow(10.0, -p.value(model::slot::pKw));
-  const double e0 = p.value(model::slot::E0);
-  const double s = p.value(model::slot::slope);
-  const double jh = p.value(model::slot::JH);
-  const double joh = p.value(model::slot::JOH);
-  const bool junction_method = p.flag(model::slot::JH) + p.flag(model::slot::JOH) > 0;
-
-  std::ostringstream out;
-  out << header_record(run, junction_method) << '\n';
-  for (const SampleReading& reading : samples.readings) {
-    const double v = reading.volume;
-    const double e = reading.value;
-    double unused = 0.0;
-    const double ph = model::ph_from_potential(e, kw, e0, s, 0.0, 1.0, 0.0, 1.0, unused);
-    double nernstian = 0.0;
-    model::ph_from_potential(e, kw, e0, s, jh, 1.0, joh, 1.0, nernstian);
-
-    out << format_exponent(v, 10, 4) << format_fixed(ph, 10, 4) << format_exponent(e, 13, 5);
-    if (junction_method) {
-      out << format_exponent(nernstian, 13, 5);
-    } else if (const std::optional<double> corrected = interpolate_on_blank_curve(run, e)) {
-      out << format_exponent(*corrected, 13, 5);
-    } else {
-      out << format_text("Outside of calibrated range.", 30);
-    }
-    out << '\n';
-  }
-  return out.str();
-}
-
 }  // namespace
 
-bool write_ph_values(RunContext& run, const SampleReadings& samples) {
-  return write_result_file(run, run.files.ph_values_name, ph_values_text(run, samples));
+PhValueRecords::PhValueRecords(const RunContext& run, std::ostream& out) : run_(run), out_(out) {
+  const model::ParameterTable& p = run.parameters;
+  junction_method_ = p.flag(model::slot::JH) + p.flag(model::slot::JOH) > 0;
+  kw_ = std::pow(10.0, -p.value(model::slot::pKw));
+  e0_ = p.value(model::slot::E0);
+  s_ = p.value(model::slot::slope);
+  jh_ = p.value(model::slot::JH);
+  joh_ = p.value(model::slot::JOH);
+  out_ << header_record(run, junction_method_) << '\n';
+}
+
+void PhValueRecords::write(const SampleReading& reading) {
+  const double v = reading.volume;
+  const double e = reading.value;
+  double unused = 0.0;
+  const double ph = model::ph_from_potential(e, kw_, e0_, s_, 0.0, 1.0, 0.0, 1.0, unused);
+  double nernstian = 0.0;
+  model::ph_from_potential(e, kw_, e0_, s_, jh_, 1.0, joh_, 1.0, nernstian);
+
+  out_ << format_exponent(v, 10, 4) << format_fixed(ph, 10, 4) << format_exponent(e, 13, 5);
+  if (junction_method_) {
+    out_ << format_exponent(nernstian, 13, 5);
+  } else if (const std::optional<double> corrected = interpolate_on_blank_curve(run_, e)) {
+    out_ << format_exponent(*corrected, 13, 5);
+  } else {
+    out_ << format_text("Outside of calibrated range.", 30);
+  }
+  out_ << '\n';
+}
+
+bool write_ph_values(RunContext& run,
+                     const std::function<void(PhValueRecords&)>& convert_readings) {
+  return write_result_file(run, run.files.ph_values_name, [&](std::ostream& out) {
+    PhValueRecords records(run, out);
+    convert_readings(records);
+  });
 }
 
 }  // namespace quorim::run

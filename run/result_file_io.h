@@ -1,11 +1,11 @@
 // Writing and naming the result files of a pass.
 #pragma once
 
+#include <functional>
 #include <limits>
-#include <string>
+#include <ostream>
 #include <string_view>
 
-#include "files/whole_file.h"
 #include "run/run_context.h"
 #include "textio/text_field.h"
 
@@ -22,20 +22,15 @@ inline double latest_lg_h(const RunContext& run, int i) {
 }
 
 // " Cannot write the file "task.res"." for any file of the run.
-inline void report_unwritable(RunContext& run, std::string_view name) {
-  const std::string quoted = std::string("\"").append(name).append("\".");
-  run.messages.write({"Cannot write the file ", std::string_view(quoted)});
-}
+void report_unwritable(RunContext& run, std::string_view name);
 
-// The text as the whole file under its trimmed name, line ends LF.  It goes
-// to a temporary file beside it first, which takes the name when complete,
-// so a failed write leaves the earlier file as it was.  False, with the
-// message line, when it cannot be written.
-inline bool write_result_file(RunContext& run, const textio::TextField& name,
-                              std::string_view text) {
-  if (files::write_whole_text_file(name.trimmed_string(), text)) return true;
-  report_unwritable(run, name.trimmed_string());
-  return false;
-}
+// The file under its trimmed name, line ends LF, written whole or not at
+// all: `write` makes its text straight into a temporary file beside the
+// name, which takes the name only when every byte of the text has reached
+// it, so a failed write leaves the earlier file as it was.  False, with the
+// message line, when it cannot be written.  A text that cannot be made for
+// want of memory throws std::bad_alloc, and nothing of it is left.
+bool write_result_file(RunContext& run, const textio::TextField& name,
+                       const std::function<void(std::ostream& out)>& write);
 
 }  // namespace quorim::run

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
-#include <sstream>
+#include <ostream>
 #include <string>
 
 #include "model/parameter_table.h"
@@ -159,11 +159,8 @@ void write_statistics(const RunContext& run, std::ostream& out) {
   per_curve(false);
 }
 
-}  // namespace
-
-bool write_results(RunContext& run) {
+void write_report(const RunContext& run, std::ostream& out) {
   const TaskFiles& files = run.files;
-  std::ostringstream out;
   const bool ph = run.mode == model::MeasurementMode::ph;
   const TitrationData& data = run.data;
   const FitResults& results = run.results;
@@ -200,8 +197,13 @@ bool write_results(RunContext& run) {
       << "                Rank deficiency: " << format_integer(results.rank_deficiency(), 5)
       << '\n';
   write_statistics(run, out);
+}
 
-  return write_result_file(run, files.results_name, out.str());
+}  // namespace
+
+bool write_results(RunContext& run) {
+  return write_result_file(run, run.files.results_name,
+                           [&run](std::ostream& out) { write_report(run, out); });
 }
 
 }  // namespace quorim::run

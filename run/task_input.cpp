@@ -297,27 +297,28 @@ class TaskInputReader {
 
 bool read_task_input(RunContext& run) { return TaskInputReader(run).read(); }
 
-std::optional<SampleReadings> read_sample_readings(RunContext& run) {
-  std::optional<SampleReadings> samples;
-  if (run.first_pass && run.task_reader != nullptr &&
-      starts_sample_readings(run.data.terminator_value) && run.curves.blank_first >= 1 &&
-      run.curves.blank_last >= 1) {
-    samples.emplace();
-    for (;;) {
-      SampleReading reading;
-      const ReadStatus status = run.task_reader->read({&reading.volume, &reading.value});
-      if (status == ReadStatus::end_of_input) break;
-      if (status == ReadStatus::bad_value) {
-        run.messages.write({"Incorrect syntax for an experimental value."});
-        samples->complete = false;
-        break;
-      }
-      samples->readings.push_back(reading);
+bool converts_sample_readings(const RunContext& run) {
+  return run.first_pass && run.task_reader != nullptr &&
+         starts_sample_readings(run.data.terminator_value) && run.curves.blank_first >= 1 &&
+         run.curves.blank_last >= 1;
+}
+
+bool read_sample_readings(RunContext& run, const std::function<void(const SampleReading&)>& take) {
+  for (;;) {
+    SampleReading reading;
+    const ReadStatus status = run.task_reader->read({&reading.volume, &reading.value});
+    if (status == ReadStatus::end_of_input) return true;
+    if (status == ReadStatus::bad_value) {
+      run.messages.write({"Incorrect syntax for an experimental value."});
+      return false;
     }
+    take(reading);
   }
+}
+
+void close_task_input(RunContext& run) {
   run.task_reader.reset();
   run.task_input.reset();
-  return samples;
 }
 
 bool detect_measurement_mode(RunContext& run) {

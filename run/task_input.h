@@ -1,8 +1,7 @@
 // Reading and validating the task input "TASKNAME.tid".
 #pragma once
 
-#include <optional>
-#include <vector>
+#include <functional>
 
 #include "run/run_context.h"
 
@@ -26,19 +25,18 @@ struct SampleReading {
   double value = 0.0;
 };
 
-// The sample readings in reading order, up to the end of the task input or
-// up to a line that is not numbers; complete is false after such a line.
-struct SampleReadings {
-  std::vector<SampleReading> readings;
-  bool complete = true;
-};
+// Whether the p[H] step of this pass converts sample readings: in the first
+// pass, when the curves ended with a terminator below -999 and the task has
+// a blank curve to calibrate them on.
+bool converts_sample_readings(const RunContext& run);
 
-// The p[H] step's readings, in the first pass: when the curves ended with a
-// terminator below -999 and the task has a blank curve to calibrate them on,
-// reads the lines after the terminator up to the end of the task input.  A
-// faulty line has its message line written and ends the readings.  Empty
-// when the task has none to convert or the task input was closed in an
-// earlier pass.  Closes the task input in every case.
-std::optional<SampleReadings> read_sample_readings(RunContext& run);
+// Reads the sample readings from the line after the terminator up to the
+// end of the task input, one at a time: each is handed to `take` before the
+// next is read, and none is kept.  A line that is not numbers has its
+// message line written and ends the readings: false then.
+bool read_sample_readings(RunContext& run, const std::function<void(const SampleReading&)>& take);
+
+// Closes the task input for the rest of the run.
+void close_task_input(RunContext& run);
 
 }  // namespace quorim::run

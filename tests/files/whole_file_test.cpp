@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <set>
 #include <string>
 
@@ -38,6 +39,20 @@ TEST_F(WholeFileTest, AFailedWriterLeavesTheEarlierFile) {
   EXPECT_TRUE(write_whole_text_file("plot.ps", "new page\n"));
   EXPECT_EQ(read("plot.ps"), "new page\n");
   EXPECT_EQ(names(), std::set<std::string>{"plot.ps"});
+}
+
+// A text that cannot be made (no memory for it) ends the writer by an
+// exception part-way: it passes on, and nothing of the new file stays.
+TEST_F(WholeFileTest, AWriterThatThrowsLeavesTheEarlierFile) {
+  std::ofstream("task.crv") << "earlier curves\n";
+  EXPECT_THROW(write_whole_file("task.crv",
+                                [](int file) -> bool {
+                                  write_file_bytes(file, "half of the cur");
+                                  throw std::bad_alloc();
+                                }),
+               std::bad_alloc);
+  EXPECT_EQ(read("task.crv"), "earlier curves\n");
+  EXPECT_EQ(names(), std::set<std::string>{"task.crv"});
 }
 
 TEST_F(WholeFileTest, ANameHeldByADirectoryIsRefused) {

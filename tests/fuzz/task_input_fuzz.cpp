@@ -104,11 +104,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     }
     // The sample readings after the curves.
     const long before = std::ftell(harness.sink);
-    const auto samples = quorim::run::read_sample_readings(run);
+    bool complete = true;
+    if (quorim::run::converts_sample_readings(run)) {
+      complete = quorim::run::read_sample_readings(run, [](const quorim::run::SampleReading&) {});
+    }
     const bool message_written = std::ftell(harness.sink) > before;
-    require(message_written == (samples && !samples->complete),
-            "a faulty reading writes its message");
-    require(run.task_reader == nullptr, "the readings close the task input");
+    require(message_written == !complete, "a faulty reading writes its message");
   }
   run.task_reader.reset();
   return 0;

@@ -2,12 +2,13 @@
 // file in both measurement modes, and their failure paths.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "run/result_files.h"
+#include "tests/run/refused_allocations.h"
 #include "tests/run/result_files_fixture.h"
 
 namespace quorim::run::result_files_test {
@@ -118,7 +119,7 @@ class ResultLayoutTest : public ResultFilesTest {
  protected:
   void SetUp() override { set_up_two_curve_task(); }
 
-  bool write_modified_input_file() { return write_modified_input(run(), std::nullopt); }
+  bool write_modified_input_file() { return write_modified_input(run(), nullptr); }
 };
 
 TEST_F(ResultLayoutTest, ModifiedInputInMvMode) {
@@ -305,6 +306,43 @@ TEST_F(ResultLayoutTest, CurvesOfCurvesWithOneDatum) {
   EXPECT_EQ(out[3], " * * * * * * * * * * * Curve 2:");
 }
 
+// A task at the capacity of 9,999 data, whose curves file (1.5 MB) and
+// modified input (340 kB) are far larger than any block that the writers
+// may take while large allocations are refused: each is still written whole.
+TEST_F(ResultLayoutTest, FilesLargerThanAnyFreeBlockAreWrittenWhole) {
+  std::vector<StoredDatum> data;
+  for (std::int32_t i = 1; i <= model::kDatumCapacity - 1; ++i) {
+    data.push_back({1 + (i - 1) / 1000, 0.01 * i, 300.0 - 0.05 * i, 100.0, 1e6, '1', i,
+                    -2.0 - 1e-3 * i, 1e-4, 0.01});
+  }
+  store_data(data);
+  struct Case {
+    const char* what;
+    bool (*write)(RunContext&);
+    textio::TextField TaskFiles::*name;
+  };
+  const Case cases[] = {
+      {"modified input", [](RunContext& r) { return write_modified_input(r, nullptr); },
+       &TaskFiles::modified_input_name},
+      {"curves", write_curves, &TaskFiles::curves_name},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(c.write(run()));
+    const std::string whole = text_of(files().*c.name);
+    ASSERT_GT(whole.size(), 300000u);
+    fs::remove((files().*c.name).trimmed_string());
+    {
+      const LargeAllocationsRefused refused(256 * 1024);
+      ASSERT_TRUE(c.write(run()));
+    }
+    const std::string written = text_of(files().*c.name);
+    EXPECT_EQ(written.size(), whole.size());
+    EXPECT_TRUE(written == whole);
+  }
+  EXPECT_TRUE(messages().empty());
+}
+
 // A name in a directory that does not exist cannot be created; a name that
 // a device holds is refused and the device left alone.
 TEST_F(ResultLayoutTest, AFileThatCannotBeWrittenIsNamedAndFails) {
@@ -313,7 +351,7 @@ TEST_F(ResultLayoutTest, AFileThatCannotBeWrittenIsNamedAndFails) {
   files().modified_input_name = textio::TextField(missing + ".cin");
   files().results_name = textio::TextField(missing + ".res");
   files().curves_name = textio::TextField("/dev/null");
-  EXPECT_FALSE(write_modified_input(run(), std::nullopt));
+  EXPECT_FALSE(write_modified_input(run(), nullptr));
   EXPECT_FALSE(write_results(run()));
   EXPECT_FALSE(write_curves(run()));
   EXPECT_EQ(messages(), (std::vector<std::string>{

@@ -11,6 +11,7 @@
 
 #include "run/calibration_run.h"
 #include "run/run_context.h"
+#include "tests/run/refused_allocations.h"
 #include "tests/run/result_files_fixture.h"
 #include "textio/free_form_reader.h"
 
@@ -202,6 +203,30 @@ TEST_F(PhValuesTest, AFaultyReadingEndsTheRunWithWhatWasWrittenBeforeIt) {
   expect_task_input_closed();
 }
 
+// The readings go into both files one at a time: 100,000 of them (1.2 MB
+// of task input) need no block larger than 256 kB, and both files are whole.
+TEST_F(PhValuesTest, ManyReadingsAreWrittenWholeWithoutLargeBlocks) {
+  constexpr int kReadingCount = 100000;
+  std::string readings;
+  for (int r = 0; r < kReadingCount; ++r) readings += "0.0 265.0 /\n";
+  readings += "1.0 225.0 /\n";
+  give_readings(readings);
+  {
+    const LargeAllocationsRefused refused(256 * 1024);
+    ASSERT_TRUE(write_both());
+  }
+  const std::vector<std::string> ph_values = lines_of(files().ph_values_name);
+  ASSERT_EQ(ph_values.size(), kReadingCount + 2u);
+  EXPECT_EQ(ph_values[kReadingCount], "0.0000E+00    2.2819  2.65000E+02  2.65600E+02");
+  EXPECT_EQ(ph_values.back(), "1.0000E+00    2.9581  2.25000E+02  2.25250E+02");
+  const std::vector<std::string> copies = modified_input_tail();
+  ASSERT_EQ(copies.size(), kReadingCount + 2u);
+  EXPECT_EQ(copies[kReadingCount], "0.00000E+00  2.65000E+02");
+  EXPECT_EQ(copies.back(), "1.00000E+00  2.25000E+02");
+  expect_task_input_closed();
+  EXPECT_TRUE(messages().empty());
+}
+
 TEST_F(PhValuesTest, NoConversionLeavesAnEarlierFileAndEndsTheModifiedInputWithTheData) {
   struct Case {
     const char* what;
@@ -231,14 +256,36 @@ TEST_F(PhValuesTest, NoConversionLeavesAnEarlierFileAndEndsTheModifiedInputWithT
   }
 }
 
-TEST_F(PhValuesTest, AnUnwritableFileIsNamedAndFails) {
-  files().ph_values_name = textio::TextField("/quorim-missing-directory/task.phv");
+// Either file may be the one that cannot be made; the other still gets
+// every reading.
+TEST_F(PhValuesTest, AnUnwritableFileIsNamedAndFailsAndTheOtherIsWhole) {
   give_readings(kReadings);
-  EXPECT_FALSE(write_both());
-  EXPECT_EQ(
-      messages(),
-      (std::vector<std::string>{" Cannot write the file \"/quorim-missing-directory/task.phv\"."}));
-  expect_task_input_closed();
+  ASSERT_TRUE(write_both());
+  const std::string ph_values = text_of(files().ph_values_name);
+  const std::string modified_input = text_of(files().modified_input_name);
+
+  struct Case {
+    textio::TextField TaskFiles::*unwritable;
+    textio::TextField TaskFiles::*whole;
+    const std::string& text;
+  };
+  const Case cases[] = {
+      {&TaskFiles::ph_values_name, &TaskFiles::modified_input_name, modified_input},
+      {&TaskFiles::modified_input_name, &TaskFiles::ph_values_name, ph_values},
+  };
+  for (const Case& c : cases) {
+    const textio::TextField name = files().*c.unwritable;
+    const std::string missing = "/quorim-missing-directory/task";
+    files().*c.unwritable = textio::TextField(missing);
+    fs::remove((files().*c.whole).trimmed_string());
+    give_readings(kReadings);
+    EXPECT_FALSE(write_both());
+    EXPECT_EQ(text_of(files().*c.whole), c.text);
+    expect_task_input_closed();
+    files().*c.unwritable = name;
+  }
+  EXPECT_EQ(messages(), (std::vector<std::string>(
+                            2, " Cannot write the file \"/quorim-missing-directory/task\".")));
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 // Data lines: weights, dropped lines, terminators, sorting, omitted counts,
 // ranges, the blank curve and the capacity; the sample readings after them.
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -307,13 +306,11 @@ TEST_F(TaskInputTest, SampleReadingsTakeTwoValuesPerRecord) {
     t.curve().lines({"1.0 -100 /", "-1000.0 /"});
     t.body.insert(t.body.end(), c.lines.begin(), c.lines.end());
     ASSERT_TRUE(read(t));
-    const std::optional<SampleReadings> samples = read_sample_readings(run());
-    ASSERT_TRUE(samples.has_value());
-    EXPECT_TRUE(samples->complete);
+    ASSERT_TRUE(converts_sample_readings(run()));
     std::vector<std::pair<double, double>> readings;
-    for (const SampleReading& r : samples->readings) readings.emplace_back(r.volume, r.value);
+    EXPECT_TRUE(read_sample_readings(
+        run(), [&readings](const SampleReading& r) { readings.emplace_back(r.volume, r.value); }));
     EXPECT_EQ(readings, c.readings);
-    EXPECT_EQ(run().task_reader, nullptr);
     EXPECT_TRUE(messages().empty());
   }
 }

@@ -12,7 +12,6 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -163,7 +162,7 @@ TEST_P(ParameterSlots, ResultsModifiedInputAndDialogShowTheTasksParameters) {
 
   run_fit(run);
   fetch_fit_results(run);
-  ASSERT_TRUE(write_modified_input(run, std::nullopt));
+  ASSERT_TRUE(write_modified_input(run, nullptr));
   ASSERT_TRUE(write_results(run));
 
   // The parameter lines of the results file and the slots they show.
