@@ -4,74 +4,31 @@
 // as when the heap cannot grow any more.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <new>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "kit/plot/plot.h"
 #include "tests/kit/scratch_directory.h"
-
-namespace {
-
-// Allocations of more bytes than this fail while it is above 0.
-std::atomic<std::size_t> largest_allocation{0};
-
-void* allocate(std::size_t size) {
-  const std::size_t limit = largest_allocation.load(std::memory_order_relaxed);
-  if (limit > 0 && size > limit) throw std::bad_alloc();
-  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
-  throw std::bad_alloc();
-}
-
-void* allocate_or_null(std::size_t size) noexcept {
-  try {
-    return allocate(size);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  return allocate_or_null(size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  return allocate_or_null(size);
-}
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete[](void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
-void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
-void operator delete(void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
-void operator delete[](void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
+#include "tests/refused_allocations.h"
 
 namespace quorim::kit {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Larger allocations fail while this lives.
-class LargeAllocationsFail {
- public:
-  explicit LargeAllocationsFail(std::size_t limit) { largest_allocation = limit; }
-  ~LargeAllocationsFail() { largest_allocation = 0; }
-};
-
 class ShortMemoryTest : public testing::ScratchDirectoryTest {
  protected:
   ShortMemoryTest() : ScratchDirectoryTest("quorim_short_memory_") {}
 
   // A page of 200 wavy curves of 200 points each, made before any
-  // allocation may fail, then ended into its file with `limit`.
-  static void draw_page(Plot& plot, std::size_t limit) {
+  // allocation may fail, then ended into its file with allocations of more
+  // than `largest` bytes refused.
+  static void draw_page(Plot& plot, std::size_t largest) {
     plot.disini();
     plot.graf(0.0, 1.0, 0.0, 0.5, 0.0, 1.0, 0.0, 0.5);
     std::vector<double> x(200), y(200);
@@ -83,7 +40,7 @@ class ShortMemoryTest : public testing::ScratchDirectoryTest {
       plot.curve(x, y, 200);
     }
     plot.endgrf();
-    const LargeAllocationsFail fail(limit);
+    const quorim::testing::LargeAllocationsRefused refused(largest);
     plot.disfin();
   }
 };
@@ -104,7 +61,7 @@ TEST_F(ShortMemoryTest, AFileThatCannotBeMadeInMemoryIsNotWritten) {
     plot.setfil(c.file);
     plot.errdev("FILE");
     plot.errfil("quorim.log");
-    draw_page(plot, 0);
+    draw_page(plot, SIZE_MAX);
     ASSERT_EQ(plot.file_written(), c.file);
     const std::size_t whole = fs::file_size(c.file);
     fs::remove(c.file);

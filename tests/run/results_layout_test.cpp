@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "run/result_files.h"
-#include "tests/run/refused_allocations.h"
+#include "tests/refused_allocations.h"
 #include "tests/run/result_files_fixture.h"
 
 namespace quorim::run::result_files_test {
@@ -333,7 +333,7 @@ TEST_F(ResultLayoutTest, FilesLargerThanAnyFreeBlockAreWrittenWhole) {
     ASSERT_GT(whole.size(), 300000u);
     fs::remove((files().*c.name).trimmed_string());
     {
-      const LargeAllocationsRefused refused(256 * 1024);
+      const quorim::testing::LargeAllocationsRefused refused(256 * 1024);
       ASSERT_TRUE(c.write(run()));
     }
     const std::string written = text_of(files().*c.name);

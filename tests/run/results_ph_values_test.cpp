@@ -11,7 +11,7 @@
 
 #include "run/calibration_run.h"
 #include "run/run_context.h"
-#include "tests/run/refused_allocations.h"
+#include "tests/refused_allocations.h"
 #include "tests/run/result_files_fixture.h"
 #include "textio/free_form_reader.h"
 
@@ -212,7 +212,7 @@ TEST_F(PhValuesTest, ManyReadingsAreWrittenWholeWithoutLargeBlocks) {
   readings += "1.0 225.0 /\n";
   give_readings(readings);
   {
-    const LargeAllocationsRefused refused(256 * 1024);
+    const quorim::testing::LargeAllocationsRefused refused(256 * 1024);
     ASSERT_TRUE(write_both());
   }
   const std::vector<std::string> ph_values = lines_of(files().ph_values_name);

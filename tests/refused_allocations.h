@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-namespace quorim::run::result_files_test {
+namespace quorim::testing {
 
 // While this lives, every allocation on this thread of more than `largest`
 // bytes throws std::bad_alloc.
@@ -19,4 +19,4 @@ class LargeAllocationsRefused {
   std::size_t previous_;
 };
 
-}  // namespace quorim::run::result_files_test
+}  // namespace quorim::testing

@@ -1,6 +1,7 @@
-// The global operator new of this test program, so that a test can refuse
-// large allocations; otherwise it allocates as the library's does.
-#include "tests/run/refused_allocations.h"
+// The global operator new of the test programs that link it, so that a
+// test can refuse large allocations; otherwise it allocates as the
+// library's does.
+#include "tests/refused_allocations.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -32,7 +33,7 @@ void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
 void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
 void operator delete[](void* block, const std::nothrow_t&) noexcept { std::free(block); }
 
-namespace quorim::run::result_files_test {
+namespace quorim::testing {
 
 LargeAllocationsRefused::LargeAllocationsRefused(std::size_t largest) : previous_(largest_allowed) {
   largest_allowed = largest;
@@ -40,4 +41,4 @@ LargeAllocationsRefused::LargeAllocationsRefused(std::size_t largest) : previous
 
 LargeAllocationsRefused::~LargeAllocationsRefused() { largest_allowed = previous_; }
 
-}  // namespace quorim::run::result_files_test
+}  // namespace quorim::testing
