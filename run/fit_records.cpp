@@ -9,12 +9,13 @@ void FitResults::fetch(const FitControls& controls, std::int32_t n_data,
   const std::size_t n = static_cast<std::size_t>(n_data);
   // The per-datum blocks lie at fixed places for one variable and one
   // response: DELTA, EPSILON, X + DELTA and the fitted values.
-  for (std::size_t i = 0; i < n; ++i) {
-    delta_[i] = work[i];
-    epsilon_[i] = work[n + i];
-    corrected_volume_[i] = work[2 * n + i];
-    fitted_value_[i] = work[3 * n + i];
-  }
+  const auto block = [&work, n](std::size_t k) {
+    return work.begin() + static_cast<std::ptrdiff_t>(k * n);
+  };
+  delta_.assign(block(0), block(1));
+  epsilon_.assign(block(1), block(2));
+  corrected_volume_.assign(block(2), block(3));
+  fitted_value_.assign(block(3), block(4));
   const bool estimated = !odrpack::made_no_estimate(controls.info);
   for (std::size_t k = 0; k < standard_deviation_.size(); ++k) {
     standard_deviation_[k] = estimated ? work[static_cast<std::size_t>(w.sdi - 1) + k] : 0.0;

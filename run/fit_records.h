@@ -122,10 +122,11 @@ class FitResults {
   void set_model_gave_values(bool given) { model_gave_values_ = given; }
 
  private:
-  std::array<double, model::kDatumCapacity> delta_{};
-  std::array<double, model::kDatumCapacity> epsilon_{};
-  std::array<double, model::kDatumCapacity> corrected_volume_{};
-  std::array<double, model::kDatumCapacity> fitted_value_{};
+  // N values each, so that a small task keeps a small copy.
+  std::vector<double> delta_;
+  std::vector<double> epsilon_;
+  std::vector<double> corrected_volume_;
+  std::vector<double> fitted_value_;
   std::array<double, model::kParameterCount> standard_deviation_{};
   std::array<double, model::kParameterCount> initial_value_{};
   std::int32_t iterations_ = 0;
