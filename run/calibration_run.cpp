@@ -57,7 +57,6 @@ bool write_result_files(RunContext& run) {
     run.messages.write(
         {"Warning: data skipped or taken back after the last calculation are not refitted."});
   }
-  fetch_fit_results(run);
   if (!ph_values_step(run)) return false;
   write_progress_line(run.messages, ": Writing the results ...");
   return write_results(run) && write_curves(run);

@@ -153,9 +153,13 @@ void run_fit(RunContext& run) {
 
   run.controls.job = kFitJob;
   call_dodrc(run);
+  fetch_fit_results(run);
 }
 
-void refit(RunContext& run) { call_dodrc(run); }
+void refit(RunContext& run) {
+  call_dodrc(run);
+  fetch_fit_results(run);
+}
 
 bool data_changed_since_last_fit(const RunContext& run) {
   const TitrationData& data = run.data;
@@ -164,7 +168,8 @@ bool data_changed_since_last_fit(const RunContext& run) {
 }
 
 void fetch_fit_results(RunContext& run) {
-  run.results.set_positions(
+  run.results.fetch(
+      run.controls, run.data.n_data,
       odrpack::dwinf(run.data.n_data, kM, kParameterCount, kNq, kDatumCapacity, 1, true),
       odrpack::diwinf(kM, kParameterCount, kNq));
 }

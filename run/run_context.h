@@ -9,7 +9,7 @@
 
 #include "model/model_state.h"
 #include "model/parameter_table.h"
-#include "run/fit_driver.h"
+#include "run/fit_records.h"
 #include "run/run_settings.h"
 #include "run/task_files.h"
 #include "run/titration_data.h"
@@ -35,7 +35,7 @@ struct RunContext {
   CurveTable curves;
   model::MeasurementMode mode = model::MeasurementMode::mv;
   FitControls controls;
-  FitResults results{controls, data.n_data};
+  FitResults results;  // of the last fit
   // The datum flags that the last fit or refit saw.
   std::vector<char> flags_of_last_fit;
   // Per slot the value the last fit started from, or where that was not

@@ -3,9 +3,11 @@
 # programs -> startup -> run/window -> run -> {model, odrpack, kit, textio}
 # -> files, the four middle folders using none of one another and files none
 # of ours; the batch road (run/ outside run/window/) never uses the windows;
-# odrpack's internals used only inside odrpack/ and its tests; inside kit/,
-# the screen over the plot state machine over the devices over the page model
-# over the support files.  Lists each offending include and fails if any.
+# odrpack's internals used only inside odrpack/ and its tests; inside run/,
+# the records that RunContext gathers below run_context.h, which uses them
+# alone, and the rest of run/ above it; inside kit/, the screen over the plot
+# state machine over the devices over the page model over the support files.
+# Lists each offending include and fails if any.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -26,6 +28,10 @@ declare -A allowed=(
   [kit/screen]="kit/screen kit/plot kit/devices kit/page kit/support"
 )
 
+# The files of run/ below run_context.h (each header with its source file).
+run_records=" run/fit_records run/run_settings run/task_files run/titration_data "
+is_run_record() { [[ $run_records == *" ${1%.*} "* ]]; }
+
 status=0
 while IFS= read -r line; do
   file=${line%%:*}
@@ -41,6 +47,9 @@ while IFS= read -r line; do
     bad="$from may not use $to"
   elif [[ $file == run/* && $file != run/window/* && $target == run/window/* ]]; then
     bad="the batch road may not use run/window"
+  elif [[ $target == run/* ]] && { is_run_record "$file" || [[ $file == run/run_context.h ]]; } &&
+    ! is_run_record "$target"; then
+    bad="$file lies below $target"
   elif [[ $file == kit/*/* && $target == kit/* ]]; then
     kit_from=$(cut -d/ -f1-2 <<<"$file")
     kit_to=$(cut -d/ -f1-2 <<<"$target")

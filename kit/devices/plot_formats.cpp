@@ -45,40 +45,51 @@ bool gif(const Page& page, const FileRequest& request, int file) {
 
 }  // namespace
 
-const std::array<FileFormat, 12> kFileFormats{{
-    {OutputFormat::ps, "PS  ", ".ps", 'S', "pS", false, false, DeviceFonts::postscript, ps},
-    {OutputFormat::eps, "EPS ", ".eps", 'E', "Eps", false, false, DeviceFonts::postscript, eps},
-    {OutputFormat::pdf, "PDF ", ".pdf", 'P', "Pdf", false, false, DeviceFonts::postscript, pdf},
-    {OutputFormat::hpgl, "HPGL", ".hpg", 'H', "Hpgl", false, false, DeviceFonts::none, hpgl},
-    {OutputFormat::svg, "SVG ", ".svg", 'V', "sVg", true, false, DeviceFonts::postscript, svg},
-    {OutputFormat::java, "JAVA", ".jav", 'J', "Java", false, false, DeviceFonts::none, java},
-    {OutputFormat::wmf, "WMF ", ".wmf", 'W', "Wmf", false, false, DeviceFonts::windows, wmf},
-    {OutputFormat::tiff, "TIFF", ".tif", 'T', "Tiff", true, false, DeviceFonts::none, tiff},
-    {OutputFormat::png, "PNG ", ".png", 'N', "pNg", true, true, DeviceFonts::none, png},
-    {OutputFormat::ppm, "PPM ", ".ppm", 'M', "ppM", true, false, DeviceFonts::none, ppm},
-    {OutputFormat::bmp, "BMP ", ".bmp", 'B', "Bmp", true, false, DeviceFonts::none, bmp},
-    {OutputFormat::gif, "GIF ", ".gif", 'G', "Gif", true, true, DeviceFonts::none, gif},
+using enum DeviceFonts;
+using enum PageKind;
+
+constexpr std::array<FileFormat, 13> kOutputFormats{{
+    {OutputFormat::cons, "CONS", "", false, windows, "Arial", plot_units, nullptr},
+    {OutputFormat::ps, "PS  ", ".ps", false, postscript, "Helvetica-Narrow", a4_paper, ps},
+    {OutputFormat::eps, "EPS ", ".eps", false, postscript, "Helvetica-Narrow", no_paper, eps},
+    {OutputFormat::pdf, "PDF ", ".pdf", false, postscript, "Helvetica", plot_units, pdf},
+    {OutputFormat::hpgl, "HPGL", ".hpg", false, none, "", plot_units, hpgl},
+    {OutputFormat::svg, "SVG ", ".svg", false, postscript, "Helvetica-Narrow", pixels, svg},
+    {OutputFormat::java, "JAVA", ".jav", false, none, "", plot_units, java},
+    {OutputFormat::wmf, "WMF ", ".wmf", false, windows, "Arial", plot_units, wmf},
+    {OutputFormat::tiff, "TIFF", ".tif", false, none, "", pixels, tiff},
+    {OutputFormat::png, "PNG ", ".png", true, none, "", pixels, png},
+    {OutputFormat::ppm, "PPM ", ".ppm", false, none, "", pixels, ppm},
+    {OutputFormat::bmp, "BMP ", ".bmp", false, none, "", pixels, bmp},
+    {OutputFormat::gif, "GIF ", ".gif", true, none, "", pixels, gif},
 }};
+
+// A format's row stands at its number.
+constexpr bool rows_in_order() {
+  for (std::size_t k = 0; k < kOutputFormats.size(); ++k) {
+    if (static_cast<std::size_t>(kOutputFormats[k].format) != k) return false;
+  }
+  return true;
+}
+static_assert(rows_in_order());
 
 std::optional<OutputFormat> format_of(std::string_view keyword) {
   const std::string key = normalised_keyword(keyword);
-  if (key == "CONS") return OutputFormat::cons;
-  for (const FileFormat& row : kFileFormats) {
+  for (const FileFormat& row : kOutputFormats) {
     if (key == normalised_keyword(row.keyword)) return row.format;
   }
   return std::nullopt;
 }
 
-const FileFormat* file_format(OutputFormat format) {
-  for (const FileFormat& row : kFileFormats) {
-    if (row.format == format) return &row;
-  }
-  return nullptr;
+const FileFormat& format_row(OutputFormat format) {
+  return kOutputFormats[static_cast<std::size_t>(format)];
 }
 
-const char* extension_of(OutputFormat format) {
-  const FileFormat* row = file_format(format);
-  return row != nullptr ? row->extension : "";
+const FileFormat* file_format(OutputFormat format) {
+  const FileFormat& row = format_row(format);
+  return row.device != nullptr ? &row : nullptr;
 }
+
+const char* extension_of(OutputFormat format) { return format_row(format).extension; }
 
 }  // namespace quorim::kit

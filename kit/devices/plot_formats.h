@@ -1,5 +1,5 @@
 // The output formats: the screen and the twelve plot file formats, with
-// everything the kit and its callers need to know of each file format.
+// everything the kit and its callers need to know of each.
 #pragma once
 
 #include <array>
@@ -26,24 +26,34 @@ struct FileRequest {
 // at the start of an empty file; false when it cannot.
 using FileDevice = bool (*)(const Page& page, const FileRequest& request, int file);
 
-struct FileFormat {
-  OutputFormat format;
-  const char* keyword;    // 4 characters, blank-filled ("PS  ")
-  const char* extension;  // ".ps"
-  char key;               // upper case: the key of its button, whose capital it is
-  const char* label;      // of its button ("pS")
-  bool raster_sized;      // its size in pixels from winsiz: raster images and SVG
-  bool transparency;      // can have a transparent background (gifmod, pngmod)
-  DeviceFonts fonts;
-  FileDevice device;
+// How the page of a format is set.
+enum class PageKind {
+  plot_units,  // a page of any size in plot units
+  a4_paper,    // PostScript's A4 landscape page ("PS4L")
+  no_paper,    // EPS: a page of any size, with no paper around it
+  pixels,      // raster images and SVG: the proportions of their size in pixels
 };
 
-// The twelve file formats, in the order of their buttons.
-extern const std::array<FileFormat, 12> kFileFormats;
+// A row of the output formats.
+struct FileFormat {
+  OutputFormat format;
+  const char* keyword;      // 4 characters, blank-filled ("PS  ")
+  const char* extension;    // ".ps"; "" for the screen
+  bool transparency;        // can have a transparent background (gifmod, pngmod)
+  DeviceFonts fonts;        // the device fonts it shows
+  const char* font_family;  // the device font of its texts; "" for the stroked font
+  PageKind page;
+  FileDevice device;  // none for the screen
+};
+
+// The screen, then the twelve file formats.
+extern const std::array<FileFormat, 13> kOutputFormats;
 
 // The format of a keyword ("PS  ", "png", "CONS"; trailing blanks and case
 // ignored).
 std::optional<OutputFormat> format_of(std::string_view keyword);
+// The row of a format.
+const FileFormat& format_row(OutputFormat format);
 // The row of a file format; none for the screen.
 const FileFormat* file_format(OutputFormat format);
 // The file extension of a format ("" for the screen).

@@ -68,12 +68,16 @@ double Plot::to_page_y(double y) const { return draw_.origin_bottom ? y : page_.
 // --- Output format, file and page ---------------------------------------
 
 void Plot::metafl(std::string_view format) {
-  if (!at_setup("metafl")) return;
-  if (auto f = format_of(format)) {
-    setup_.format = *f;
-  } else {
+  if (const auto f = format_of(format)) {
+    metafl(*f);
+  } else if (at_setup("metafl")) {
     warn("metafl", "unknown format " + quoted(format) + "; the format stays");
   }
+}
+
+void Plot::metafl(OutputFormat format) {
+  if (!at_setup("metafl")) return;
+  setup_.format = format;
 }
 
 void Plot::setfil(std::string_view path) {
@@ -369,9 +373,7 @@ void Plot::winfnt(std::string_view font) {
 }
 
 bool Plot::device_font_in_use() const {
-  // The screen shows the Windows fonts.
-  const FileFormat* row = file_format(setup_.format);
-  const DeviceFonts shown = row != nullptr ? row->fonts : DeviceFonts::windows;
+  const DeviceFonts shown = format_row(setup_.format).fonts;
   switch (draw_.font_kind) {
     case FontKind::stroked:
       return false;

@@ -51,6 +51,7 @@ class Plot {
 
   // --- Output format, file and page -------------------------------------
   void metafl(std::string_view format);
+  void metafl(OutputFormat format);
   void setfil(std::string_view path);
   void setpag(std::string_view name);  // "PS4L": PostScript A4 landscape, 2800 x 1950
   void page(int width, int height);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kit/screen/screen.h"
+#include "run/window/plot_buttons.h"
 #include "run/window/plot_pass.h"
 #include "textio/free_form_reader.h"
 
@@ -10,7 +11,6 @@ namespace quorim::run {
 namespace {
 
 constexpr std::size_t kBufferLength = 256;
-constexpr int kFormatCount = static_cast<int>(kPlotFileFormats.size());
 
 // Weights of a skipped datum are multiplied by 1e-20 and taken back by 1e20;
 // a datum whose input weight is below 1e-5 is never changed, and one whose
@@ -127,9 +127,7 @@ void calculate(RunContext& run, PlotSession& session, PlotScreen& screen,
 bool decodes_at_once(std::string_view buffer, std::int32_t code) {
   if (code > 96) code -= 32;
   if (buffer.size() == 1) {
-    return (code >= '2' && code <= '9') ||
-           std::string_view("BCEGHJMNPQSTVW").find(static_cast<char>(code)) !=
-               std::string_view::npos;
+    return (code >= '2' && code <= '9') || button_of_key(static_cast<char>(code)).has_value();
   }
   return buffer.size() == 2 && begins_with(buffer, "10");
 }
@@ -152,11 +150,7 @@ std::optional<PlotPoint> decode_command(const RunContext& run, PlotSession& sess
     }
   }
   if (buffer.size() == 1) {
-    if (const auto format = format_of_key(buffer[0])) {
-      return centre_of(layout.button_box(*format));
-    }
-    if (buffer[0] == 'Q') return centre_of(layout.button_box(kSaveAndQuitButton));
-    if (buffer[0] == 'C') return centre_of(layout.button_box(kCalculateButton));
+    if (const auto button = button_of_key(buffer[0])) return centre_of(layout.button_box(*button));
   }
   return std::nullopt;
 }
@@ -199,7 +193,7 @@ PlotPoint read_command(const RunContext& run, PlotSession& session, PlotScreen& 
 Resolution resolve_position(RunContext& run, PlotSession& session, std::int32_t x, std::int32_t y) {
   const PlotLayout& layout = session.layout;
   if (x >= layout.button_box(1).x1 - 5) {
-    for (int k = 1; k <= kFormatCount; ++k) {
+    for (int k = 1; k <= kFormatButtonCount; ++k) {
       if (layout.button_box(k).holds(x, y)) return {Action::plot_file, k};
     }
     return {};

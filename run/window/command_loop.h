@@ -55,7 +55,7 @@ enum class Action { none, curve_selected, skip_done, plot_file, save_and_quit, c
 
 struct Resolution {
   Action action = Action::none;
-  int format_number = 0;  // 1-12 for a plot file
+  int format_number = 0;  // the format button of a plot file
 };
 
 // Acts on a position: selects a curve or skips, redrawing the curve boxes

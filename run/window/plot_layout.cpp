@@ -25,23 +25,17 @@ PlotLayout plot_layout(std::int32_t w, std::int32_t h) {
   p.panel_boxes[11] = box(half + 550, h - 245, 150);
   p.panel_boxes[12] = box(half + 550, h - 395, 150);
   p.panel_boxes[13] = box(half + 550, h - 470, 150);
-  for (int l = 1; l <= 12; ++l) {
+  // The format buttons in two columns of six.
+  for (int l = 1; l <= kFormatButtonCount; ++l) {
     p.button_boxes[l - 1] =
         box(w - 320 + 140 * ((l - 1) / 6), h - 470 + 75 * (5 - (l - 1) % 6), 120);
   }
-  p.button_boxes[12] = box(w - 610, h - 95, 240);
-  p.button_boxes[13] = box(w - 610, h - 470, 240);
-  p.button_boxes[14] = box(w - 610, h - 395, 240);
-  p.button_boxes[15] = box(w - 610, h - 170, 240);
-  p.button_boxes[16] = box(w - 610, h - 245, 240);
+  p.button_boxes[kSaveAndQuitButton - 1] = box(w - 610, h - 95, 240);
+  p.button_boxes[kCalculateButton - 1] = box(w - 610, h - 470, 240);
+  p.button_boxes[kWorkingButton - 1] = box(w - 610, h - 395, 240);
+  p.button_boxes[kPkwTextBox - 1] = box(w - 610, h - 170, 240);
+  p.button_boxes[kSlopeTextBox - 1] = box(w - 610, h - 245, 240);
   return p;
-}
-
-std::optional<int> format_of_key(char key) {
-  for (int k = 1; k <= static_cast<int>(kPlotFileFormats.size()); ++k) {
-    if (kPlotFileFormats[k - 1].key == key) return k;
-  }
-  return std::nullopt;
 }
 
 std::int32_t page_height_for(std::int64_t width_pixels, std::int64_t height_pixels) {
@@ -54,16 +48,16 @@ std::int32_t page_height_for(std::int64_t width_pixels, std::int64_t height_pixe
   return static_cast<std::int32_t>(std::trunc(height));
 }
 
-PageChoice page_for_format(std::string_view plot_format, const RunSettings& settings) {
+PageChoice page_for_format(kit::OutputFormat plot_format, const RunSettings& settings) {
   PageChoice choice;
-  if (plot_format == "PS  ") {
+  const kit::PageKind kind = kit::format_row(plot_format).page;
+  if (kind == kit::PageKind::a4_paper) {
     choice.postscript_a4 = true;
     return choice;
   }
-  choice.no_paper = plot_format == "EPS ";
-  const auto format = kit::format_of(plot_format);
-  const kit::FileFormat* row = format ? kit::file_format(*format) : nullptr;
-  choice.height = row != nullptr && row->raster_sized
+  choice.no_paper = kind == kit::PageKind::no_paper;
+  // The proportions of the raster image, or of the draw widget.
+  choice.height = kind == kit::PageKind::pixels
                       ? page_height_for(settings.raster_width, settings.raster_height)
                       : page_height_for(std::int64_t{settings.plot_window.width} - 11,
                                         std::int64_t{settings.plot_window.height} - 36);

@@ -1,6 +1,6 @@
 // Where everything stands on the plot page: the three axis systems, the
 // side panel's curve boxes and skip controls, the buttons, and how the page
-// is set for each of the twelve plot file formats.
+// is set for each output format.
 //
 // Plot units with the origin at the lower left corner of the page, x to the
 // right and y upward; every division truncates toward zero.
@@ -8,11 +8,10 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
-#include <string_view>
 
 #include "kit/devices/plot_formats.h"
 #include "run/run_settings.h"
+#include "run/window/plot_buttons.h"
 
 namespace quorim::run {
 
@@ -35,9 +34,7 @@ struct AxisPlace {
   std::int32_t x = 0, y = 0, width = 0, height = 0;
 };
 
-inline constexpr int kPanelBoxCount = 14;   // curve boxes 1-10, skip controls 11-14
-inline constexpr int kButtonBoxCount = 17;  // formats 1-12, save&Quit, Calculate, working...,
-                                            // and the places of the pKw and slope texts
+inline constexpr int kPanelBoxCount = 14;  // curve boxes 1-10, skip controls 11-14
 
 // Panel boxes 1 to 10 are the curve boxes (box k for curve k); box 6 heads
 // the right column.  Then come the four skip controls.
@@ -47,12 +44,11 @@ inline constexpr int kPlusEndBox = 12;     // "+end"
 inline constexpr int kMinusStartBox = 13;  // "-start": one datum more skipped at the start
 inline constexpr int kMinusEndBox = 14;    // "-end"
 
-// Button boxes 1 to 12 are the format buttons (button k for format k).
-inline constexpr int kSaveAndQuitButton = 13;
-inline constexpr int kCalculateButton = 14;
-inline constexpr int kWorkingButton = 15;
-inline constexpr int kPkwTextBox = 16;    // no button: the place of the "pKw=" text
-inline constexpr int kSlopeTextBox = 17;  // no button: the place of the "m=" text
+// Button box n is the box of button n; after the buttons come the places
+// of two texts.
+inline constexpr int kPkwTextBox = kWorkingButton + 1;    // the place of the "pKw=" text
+inline constexpr int kSlopeTextBox = kWorkingButton + 2;  // the place of the "m=" text
+inline constexpr int kButtonBoxCount = kSlopeTextBox;
 
 // The two VGA colours of the panel that the settings do not give.
 inline constexpr std::int32_t kVgaLightGrey = 7;  // box of a curve that is not selected
@@ -75,16 +71,6 @@ struct PlotLayout {
 
 PlotLayout plot_layout(std::int32_t page_width, std::int32_t page_height);
 
-// The plot file formats; the format number (from 1) is the button number.
-using PlotFileFormat = kit::FileFormat;
-inline const std::array<PlotFileFormat, 12>& kPlotFileFormats = kit::kFileFormats;
-
-// The screen's format keyword.
-inline constexpr const char* kScreenFormat = "CONS";
-
-// The format number (1-12) of an upper-case key; none for other keys.
-std::optional<int> format_of_key(char key);
-
 // How the page is set for a format.
 struct PageChoice {
   bool postscript_a4 = false;  // setpag("PS4L") and no page call
@@ -93,7 +79,7 @@ struct PageChoice {
   std::int32_t height = 0;
 };
 
-PageChoice page_for_format(std::string_view plot_format, const RunSettings& settings);
+PageChoice page_for_format(kit::OutputFormat plot_format, const RunSettings& settings);
 
 // 2970 / width * height, truncated; 0 for a side below 1 pixel, which the
 // kit refuses as a page height.

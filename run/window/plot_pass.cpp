@@ -17,9 +17,11 @@ namespace {
 constexpr const char* kWindowTitle = "Quorim (use keyboard or mouse button 1 to choose)";
 constexpr const char* kWindowTitleSuffix = " (use keyboard or mouse button 1 to choose)";
 
-bool is_screen(const PlotSession& session) { return session.plot_format == kScreenFormat; }
+bool is_screen(const PlotSession& session) {
+  return session.plot_format == kit::OutputFormat::cons;
+}
 
-void set_page(kit::Plot& plot, const std::string& plot_format, const RunSettings& settings) {
+void set_page(kit::Plot& plot, kit::OutputFormat plot_format, const RunSettings& settings) {
   const PageChoice choice = page_for_format(plot_format, settings);
   if (choice.postscript_a4) {
     plot.setpag("PS4L");
@@ -29,20 +31,25 @@ void set_page(kit::Plot& plot, const std::string& plot_format, const RunSettings
   plot.page(choice.width, choice.height);
 }
 
-void set_fonts(kit::Plot& plot, const std::string& plot_format, const RunContext& run,
+// The device font of the format's texts; the others keep the stroked font.
+// The screen's window answers RETURN and names the version.
+void set_fonts(kit::Plot& plot, kit::OutputFormat plot_format, const RunContext& run,
                PlotScreen* screen) {
-  if (plot_format == "PDF ") {
-    plot.psfont("Helvetica");
-  } else if (plot_format == "PS  " || plot_format == "EPS " || plot_format == "SVG ") {
-    plot.psfont("Helvetica-Narrow");
-  } else if (plot_format == "WMF ") {
-    plot.winfnt("Arial");
-  } else if (plot_format == kScreenFormat) {
-    if (screen != nullptr) screen->winkey("RETURN");
-    plot.winfnt("Arial");
-    if (screen != nullptr) {
-      screen->wintit(std::string(run.files.version_line.trimmed()) + kWindowTitleSuffix);
-    }
+  const bool on_screen = plot_format == kit::OutputFormat::cons && screen != nullptr;
+  if (on_screen) screen->winkey("RETURN");
+  const kit::FileFormat& row = kit::format_row(plot_format);
+  switch (row.fonts) {
+    case kit::DeviceFonts::postscript:
+      plot.psfont(row.font_family);
+      break;
+    case kit::DeviceFonts::windows:
+      plot.winfnt(row.font_family);
+      break;
+    case kit::DeviceFonts::none:
+      break;
+  }
+  if (on_screen) {
+    screen->wintit(std::string(run.files.version_line.trimmed()) + kWindowTitleSuffix);
   }
 }
 
@@ -50,11 +57,6 @@ void set_fonts(kit::Plot& plot, const std::string& plot_format, const RunContext
 
 std::string free_form_integer(std::int64_t value) {
   return std::string(" ").append(std::to_string(value));
-}
-
-const char* button_label(int n) {
-  static constexpr const char* kOthers[3] = {"save&Quit", "Calculate", "working..."};
-  return n <= 12 ? kPlotFileFormats[n - 1].label : kOthers[n - 13];
 }
 
 PhAxis ph_axis(double low, double high, model::MeasurementMode mode) {
@@ -70,14 +72,14 @@ PhAxis ph_axis(double low, double high, model::MeasurementMode mode) {
 }
 
 void plot_results(RunContext& run, PlotSession& session, PlotScreen* screen) {
-  session.plot_format = kScreenFormat;
+  session.plot_format = kit::OutputFormat::cons;
   set_up_plot(run, session, screen);
 }
 
 void set_up_plot(RunContext& run, PlotSession& session, PlotScreen* screen) {
   kit::Plot& plot = session.plot;
   const RunSettings& s = run.settings;
-  const std::string& format = session.plot_format;
+  const kit::OutputFormat format = session.plot_format;
 
   plot.metafl(format);
   if (screen != nullptr) {
@@ -117,8 +119,7 @@ void set_up_plot(RunContext& run, PlotSession& session, PlotScreen* screen) {
   plot.mixalf();
   plot.axclrs(s.axis_colour, "ALL", "XY");
   plot.ticlen(s.major_tick_length, s.minor_tick_length);
-  const kit::FileFormat* row = kit::file_format(plot.format());
-  const bool transparent_file = s.transparent && row != nullptr && row->transparency;
+  const bool transparent_file = s.transparent && kit::format_row(plot.format()).transparency;
   if (s.background_colour >= 0 && !transparent_file) plot.pagfll(s.background_colour);
   session.selected_curve = 1;
 
@@ -137,13 +138,14 @@ void draw_plot_page(RunContext& run, PlotSession& session, PlotScreen* screen) {
 }
 
 void choose_plot_file_format(RunContext& run, PlotSession& session, int format_number) {
-  const PlotFileFormat& row = kPlotFileFormats[format_number - 1];
-  session.plot_format = row.keyword;
-  if (row.raster_sized) session.plot.winsiz(run.settings.raster_width, run.settings.raster_height);
+  session.plot_format = kPlotButtons[format_number - 1].format.value();
+  if (kit::format_row(session.plot_format).page == kit::PageKind::pixels) {
+    session.plot.winsiz(run.settings.raster_width, run.settings.raster_height);
+  }
 }
 
 std::string draw_plot_file(RunContext& run, PlotSession& session, PlotScreen* screen) {
-  const kit::OutputFormat format = kit::format_of(session.plot_format).value();
+  const kit::OutputFormat format = session.plot_format;
   const std::string name = std::string(run.files.task_name.trimmed()) + kit::extension_of(format);
   if (!files::free_file_name(name)) {
     // No page is drawn; the run goes on to its result files.
@@ -166,12 +168,6 @@ std::string draw_plot_file(RunContext& run, PlotSession& session, PlotScreen* sc
     run.kit_file_not_written = true;
   }
   return session.plot.file_written();
-}
-
-std::string plot_into_file(RunContext& run, PlotSession& session, PlotScreen* screen,
-                           int format_number) {
-  choose_plot_file_format(run, session, format_number);
-  return draw_plot_file(run, session, screen);
 }
 
 }  // namespace quorim::run

@@ -36,8 +36,8 @@ void draw_curve_box(RunContext& run, PlotSession& session, int curve, std::int32
 
 void draw_result_box(RunContext& run, PlotSession& session);
 
-// Prepares the file of format k (1-12): the format keyword and, for the
-// raster formats, the pixel size of settings line 40.
+// Prepares the file of format button k: its format and, for a page in
+// pixels, the pixel size of settings line 40.
 void choose_plot_file_format(RunContext& run, PlotSession& session, int format_number);
 // Draws the page into the file of session.plot_format, named TASKNAME and
 // the format's extension (numbered by the kit when it exists), and closes
@@ -47,9 +47,6 @@ void choose_plot_file_format(RunContext& run, PlotSession& session, int format_n
 // its error path after the result files; a file that cannot be written gets
 // its message line and the same end.
 std::string draw_plot_file(RunContext& run, PlotSession& session, PlotScreen* screen);
-// Both: the plot of the current fit into a file of format k.
-std::string plot_into_file(RunContext& run, PlotSession& session, PlotScreen* screen,
-                           int format_number);
 
 // The p[H] axis of the value-residual graph from its widened range: high
 // p[H] at the bottom in mV mode with whole-number labels falling from at
@@ -64,10 +61,6 @@ struct PhAxis {
 PhAxis ph_axis(double low, double high, model::MeasurementMode mode);
 
 inline constexpr const char* kNoFreePlotFileName = "More than 9999 file versions!";
-
-// The label of button n (1-15): the twelve formats, then "save&Quit",
-// "Calculate" and "working...".
-const char* button_label(int n);
 
 // An integer as the message stream writes it: a blank, then the digits.
 std::string free_form_integer(std::int64_t value);

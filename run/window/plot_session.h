@@ -14,7 +14,7 @@ namespace quorim::run {
 struct PlotSession {
   kit::Plot plot;
   PlotLayout layout;
-  std::string plot_format = kScreenFormat;  // 4 characters, blank-filled
+  kit::OutputFormat plot_format = kit::OutputFormat::cons;
   std::int32_t selected_curve = 1;
   std::int32_t repeat_counter = 0;
   std::string command_buffer;  // the used characters, at most 256

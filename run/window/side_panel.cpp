@@ -2,6 +2,7 @@
 // skip controls, the buttons, pKw and the slope.
 #include <string>
 
+#include "run/window/plot_buttons.h"
 #include "run/window/plot_pass.h"
 #include "textio/fixed_format.h"
 

@@ -27,11 +27,6 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-void fit_and_fetch(RunContext& run) {
-  run_fit(run);
-  fetch_fit_results(run);
-}
-
 std::vector<double> estimates(const RunContext& run) {
   return {run.parameters.values(), run.parameters.values() + 70};
 }
@@ -39,7 +34,7 @@ std::vector<double> estimates(const RunContext& run) {
 TEST(FitDriver, RecoversTheParametersOfASyntheticTaskAndItsErrorsScaleWithTheNoise) {
   FitTask task;
   RunContext& run = task.run();
-  fit_and_fetch(run);
+  run_fit(run);
   ASSERT_GE(run.controls.info % 10, 1);
   ASSERT_LE(run.controls.info % 10, 3);
   EXPECT_LT(run.controls.info, 10000);
@@ -49,7 +44,7 @@ TEST(FitDriver, RecoversTheParametersOfASyntheticTaskAndItsErrorsScaleWithTheNoi
   EXPECT_GT(run.results.iterations(), 1);
 
   FitTask quiet(0.5);
-  fit_and_fetch(quiet.run());
+  run_fit(quiet.run());
   for (const FittedSlot& f : kFitted) {
     SCOPED_TRACE(run.parameters.name(f.slot));
     const double sd = run.results.standard_deviation(f.slot);
@@ -78,7 +73,7 @@ TEST(FitDriver, LeavesTheInitialCurveTheFitAndTheFreeHydrogenOfTheLastEvaluation
                 istop);
   ASSERT_EQ(istop, 0);
   const model::ModelState at_start = state;
-  fit_and_fetch(run);
+  run_fit(run);
   for (int i = 0; i < n; ++i) EXPECT_EQ(run.data.ec0[i], initial[i]) << i;
 
   // Per datum: corrected volume = measured + DELTA, fitted value = measured
@@ -105,7 +100,6 @@ TEST(FitDriver, LeavesTheInitialCurveTheFitAndTheFreeHydrogenOfTheLastEvaluation
   // A refit keeps ec0 and starts from the estimates of the fit before it.
   const std::vector<double> first_estimates = estimates(run);
   refit(run);
-  fetch_fit_results(run);
   for (int i = 0; i < n; ++i) EXPECT_EQ(run.data.ec0[i], initial[i]) << i;
   for (const FittedSlot& f : kFitted) {
     EXPECT_EQ(run.results.initial_value(f.slot), first_estimates[f.slot - 1]);
@@ -143,7 +137,7 @@ TEST(FitDriver, AFitThatDoesNotConvergeOrStopsIsReportedAndItsResultsStand) {
     RunContext& run = task.run();
     e.set_up(run);
     const std::vector<double> start = estimates(run);
-    fit_and_fetch(run);
+    run_fit(run);
     EXPECT_EQ(run.controls.info, e.info);
     EXPECT_EQ(task.message_lines(), e.warning);
     if (e.info >= 10000) {
@@ -165,7 +159,7 @@ TEST(FitDriver, AFitThatDoesNotConvergeOrStopsIsReportedAndItsResultsStand) {
 TEST(FitDriver, TheRejectedStartLeavesEc0AndTheFreedFlagsCountAllSlots) {
   FitTask rejected;
   rejected.run().parameters.value(model::slot::V0(7)) = -1.0;  // an idle curve's slot
-  fit_and_fetch(rejected.run());
+  run_fit(rejected.run());
   EXPECT_EQ(rejected.run().controls.info, 50005);
   for (int k = 1; k <= 70; ++k) {
     EXPECT_EQ(rejected.run().results.initial_value(k), rejected.run().parameters.value(k));
@@ -179,7 +173,7 @@ TEST(FitDriver, TheRejectedStartLeavesEc0AndTheFreedFlagsCountAllSlots) {
 
   FitTask freed;
   freed.run().parameters.flag(1) = -1;
-  fit_and_fetch(freed.run());
+  run_fit(freed.run());
   EXPECT_EQ(freed.run().results.estimated_parameters(), 70);
 }
 
@@ -189,12 +183,11 @@ TEST(FitDriver, TheRejectedStartLeavesEc0AndTheFreedFlagsCountAllSlots) {
 TEST(FitDriver, ARefusedRefitReadsAsAFitStoppedAtTheEstimatesBeforeIt) {
   FitTask task;
   RunContext& run = task.run();
-  fit_and_fetch(run);
+  run_fit(run);
   ASSERT_LT(run.controls.info, 10000);
   const std::vector<double> first_estimates = estimates(run);
   for (int k = 1; k <= 70; ++k) run.parameters.flag(k) = 0;
   refit(run);
-  fetch_fit_results(run);
   EXPECT_EQ(run.controls.info, 10010);
   EXPECT_EQ(estimates(run), first_estimates);
   EXPECT_EQ(run.results.iterations(), 0);
@@ -217,30 +210,29 @@ TEST(FitDriver, ARefusedRefitReadsAsAFitStoppedAtTheEstimatesBeforeIt) {
 
 TEST(FitDriver, AGoodFitAfterAStoppedOneInTheSameProcessGivesTheGoodFitsResults) {
   FitTask fresh;
-  fit_and_fetch(fresh.run());
+  run_fit(fresh.run());
   ASSERT_LT(fresh.run().controls.info, 10000);
 
   FitTask task;
   RunContext& run = task.run();
   const double c_co3 = run.parameters.value(model::slot::C_CO3);
   run.parameters.value(model::slot::C_CO3) = -0.001;
-  fit_and_fetch(run);
+  run_fit(run);
   ASSERT_EQ(run.controls.info, 50005);
 
   // A refit from corrected values, then a repeat pass.
   run.parameters.value(model::slot::C_CO3) = c_co3;
   refit(run);
-  fetch_fit_results(run);
   EXPECT_EQ(run.controls.info, fresh.run().controls.info);
   EXPECT_EQ(estimates(run), estimates(fresh.run()));
   EXPECT_EQ(run.controls.work, fresh.run().controls.work);
 
   run.parameters.value(model::slot::C_CO3) = -0.001;
-  fit_and_fetch(run);
+  run_fit(run);
   ASSERT_EQ(run.controls.info, 50005);
   run.parameters.value(model::slot::C_CO3) = c_co3;
   for (const FittedSlot& f : kFitted) run.parameters.value(f.slot) = f.start;
-  fit_and_fetch(run);
+  run_fit(run);
   EXPECT_EQ(estimates(run), estimates(fresh.run()));
   EXPECT_EQ(run.controls.work, fresh.run().controls.work);
   EXPECT_EQ(run.data.ec0, fresh.run().data.ec0);
@@ -261,7 +253,7 @@ TEST(FitDriver, EveryTaskGivesTheLibraryAllSlotsAndFitsEveryFlaggedOne) {
     task.fit_electrode_and_first_acid_by_a_negative_flag();
     const std::vector<double> start = estimates(run);
     const std::vector<std::int32_t> flags(run.parameters.flags(), run.parameters.flags() + 70);
-    fit_and_fetch(run);
+    run_fit(run);
     EXPECT_LT(run.controls.info, 10000);
     EXPECT_EQ(flags,
               std::vector<std::int32_t>(run.parameters.flags(), run.parameters.flags() + 70));
@@ -292,7 +284,7 @@ TEST(FitDriver, AnExactFirstVolumeKeepsTheOtherVolumeWeights) {
   exact.run().data.wd[0] = 0.0;
   weighted.run().data.wd[0] = 123.0;
   std::fill(defaults.run().data.wd.begin(), defaults.run().data.wd.end(), 1.0);
-  for (FitTask* t : {&exact, &weighted, &defaults}) fit_and_fetch(t->run());
+  for (FitTask* t : {&exact, &weighted, &defaults}) run_fit(t->run());
   ASSERT_LT(exact.run().controls.info, 10000);
   EXPECT_EQ(exact.run().data.wd[0], 0.0);
   EXPECT_EQ(exact.run().results.delta(1), 0.0);

@@ -72,7 +72,6 @@ TEST(FitReference, TheIndependentFitGivesTheSameEstimatesErrorsAndSumOfSquares) 
 
     RunContext& run = task.run();
     run_fit(run);
-    fetch_fit_results(run);
     EXPECT_EQ(run.controls.info, reference.info);
     for (int k = 1; k <= 70; ++k) {
       SCOPED_TRACE(run.parameters.name(k));

@@ -16,6 +16,7 @@
 
 #include "model/parameter_table.h"
 #include "odrpack/odrpack.h"
+#include "run/fit_driver.h"
 #include "run/run_context.h"
 #include "textio/message_stream.h"
 
@@ -111,7 +112,7 @@ class ResultFilesTest : public ::testing::Test {
     work_positions_ =
         odrpack::dwinf(n, 1, model::kParameterCount, 1, model::kDatumCapacity, 1, true);
     iwork_positions_ = odrpack::diwinf(1, model::kParameterCount, 1);
-    r.results.set_positions(work_positions_, iwork_positions_);
+    fetch_fit_results(r);
   }
 
   void set_parameter(int slot, double value, std::int32_t flag) {
@@ -122,6 +123,7 @@ class ResultFilesTest : public ::testing::Test {
   void set_fit_of(int slot, double standard_deviation, double initial_value) {
     run_->controls.work[work_positions_.sdi + slot - 2] = standard_deviation;
     run_->controls.work[work_positions_.beta0i + slot - 2] = initial_value;
+    fetch_fit_results(*run_);
   }
   void set_counts(std::int32_t niter, std::int32_t nfev, std::int32_t njev, std::int32_t irank,
                   std::int32_t npp) {
@@ -131,6 +133,7 @@ class ResultFilesTest : public ::testing::Test {
     iwork[iwork_positions_.njevi - 1] = njev;
     iwork[iwork_positions_.iranki - 1] = irank;
     iwork[iwork_positions_.nppi - 1] = npp;
+    fetch_fit_results(*run_);
   }
 
   void set_mode(model::MeasurementMode mode) {

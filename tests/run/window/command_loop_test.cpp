@@ -72,6 +72,13 @@ TEST(CommandKeys, DecodeAtOnceOnlyTheCompleteCommands) {
   for (const Case& c : cases) {
     EXPECT_EQ(decodes_at_once(c.buffer, c.code), c.at_once) << c.buffer;
   }
+  // A letter alone, in either case, exactly when it is the key of a button.
+  for (char c = 'A'; c <= 'Z'; ++c) {
+    const bool key = std::string_view("BCEGHJMNPQSTVW").find(c) != std::string_view::npos;
+    const char lower = static_cast<char>(c + 32);
+    EXPECT_EQ(decodes_at_once(std::string(1, c), c), key) << c;
+    EXPECT_EQ(decodes_at_once(std::string(1, lower), lower), key) << lower;
+  }
 }
 
 TEST_F(CommandLoopTest, SetsUpTheWindowAndPutsTheCursorOnCalculate) {
@@ -282,7 +289,7 @@ TEST_F(CommandLoopTest, AFormatKeyDrawsTheFileAndEndsTheLoop) {
   EXPECT_EQ(outcome.end, LoopEnd::plot_file);
   EXPECT_EQ(outcome.plot_file, "titration.pdf");
   EXPECT_TRUE(fs::exists("titration.pdf"));
-  EXPECT_EQ(session().plot_format, "PDF ");
+  EXPECT_EQ(session().plot_format, kit::OutputFormat::pdf);
   EXPECT_EQ(session().selected_curve, 1);
   // The screen plot ends, the window is made anew for the file and closed.
   const std::vector<std::string>& calls = screen_.calls;

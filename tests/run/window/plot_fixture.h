@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "model/parameter_table.h"
+#include "run/fit_driver.h"
 #include "run/run_context.h"
 #include "run/window/plot_screen.h"
 #include "run/window/plot_session.h"
@@ -124,6 +125,7 @@ class PlotTask {
       work[2 * n + i - 1] = x.vm + x.delta;
       work[3 * n + i - 1] = x.em + x.epsilon;
     }
+    fetch_fit_results(r);
     // Omitted counts at both ends of each curve.
     for (int c = 1; c <= r.curves.n_curves; ++c) {
       const int first = r.curves.first_datum(c), last = r.curves.last_datum(c);

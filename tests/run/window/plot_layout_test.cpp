@@ -75,20 +75,21 @@ TEST(PlotLayout, RectanglesHoldOnlyPointsStrictlyInside) {
 TEST(PlotLayout, GivesEachFormatItsPage) {
   RunSettings s;
   s.plot_window = {0, 0, 1211, 836};  // a draw widget of 1200 x 800
+  using enum kit::OutputFormat;
   struct Case {
-    const char* format;
+    kit::OutputFormat format;
     bool a4, no_paper;
     std::int32_t height;
   };
   const Case cases[] = {
-      {"PS  ", true, false, 0},     {"EPS ", false, true, 1980},  {"PDF ", false, false, 1980},
-      {"HPGL", false, false, 1980}, {"SVG ", false, false, 2099}, {"JAVA", false, false, 1980},
-      {"WMF ", false, false, 1980}, {"TIFF", false, false, 2099}, {"PNG ", false, false, 2099},
-      {"PPM ", false, false, 2099}, {"BMP ", false, false, 2099}, {"GIF ", false, false, 2099},
-      {"CONS", false, false, 1980},
+      {ps, true, false, 0},       {eps, false, true, 1980},   {pdf, false, false, 1980},
+      {hpgl, false, false, 1980}, {svg, false, false, 2099},  {java, false, false, 1980},
+      {wmf, false, false, 1980},  {tiff, false, false, 2099}, {png, false, false, 2099},
+      {ppm, false, false, 2099},  {bmp, false, false, 2099},  {gif, false, false, 2099},
+      {cons, false, false, 1980},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.format);
+    SCOPED_TRACE(kit::format_row(c.format).keyword);
     const PageChoice page = page_for_format(c.format, s);
     EXPECT_EQ(page.postscript_a4, c.a4);
     EXPECT_EQ(page.no_paper, c.no_paper);
@@ -99,21 +100,30 @@ TEST(PlotLayout, GivesEachFormatItsPage) {
   }
   s.raster_width = 1000;
   s.raster_height = 500;
-  EXPECT_EQ(page_for_format("PNG ", s).height, 1485);
+  EXPECT_EQ(page_for_format(png, s).height, 1485);
   EXPECT_EQ(page_height_for(0, 600), 0);
   EXPECT_EQ(page_height_for(853, -1), 0);
 }
 
-TEST(PlotLayout, KnowsTheFormatOfEachKey) {
-  const char keys[] = "SEPHVJWTNMBG";
-  for (int k = 1; k <= 12; ++k) {
-    EXPECT_EQ(format_of_key(keys[k - 1]), k);
-    const PlotFileFormat& row = kPlotFileFormats[k - 1];
-    EXPECT_NE(std::string_view(row.label).find(row.key), std::string_view::npos) << row.label;
-    EXPECT_EQ(std::string_view(row.keyword).size(), 4u);
+// A button's key is the one capital of its label; "working..." has none.
+TEST(PlotButtons, ShowTheirKeysAsTheCapitalsOfTheirLabels) {
+  for (int n = 1; n <= kWorkingButton; ++n) {
+    const std::string_view label = button_label(n);
+    SCOPED_TRACE(label);
+    std::string capitals;
+    for (char c : label) {
+      if (c >= 'A' && c <= 'Z') capitals += c;
+    }
+    const char key = kPlotButtons[n - 1].key;
+    EXPECT_EQ(capitals, key == '\0' ? "" : std::string(1, key));
+    if (key != '\0') {
+      EXPECT_EQ(button_of_key(key), n);
+    }
   }
-  EXPECT_EQ(format_of_key('Q'), std::nullopt);
-  EXPECT_EQ(format_of_key('C'), std::nullopt);
+  EXPECT_STREQ(button_label(kSaveAndQuitButton), "save&Quit");
+  EXPECT_STREQ(button_label(kCalculateButton), "Calculate");
+  EXPECT_EQ(button_of_key('A'), std::nullopt);
+  EXPECT_EQ(button_of_key('\0'), std::nullopt);
 }
 
 TEST(ResidualAxis, LabelsThePHAxisByMode) {
