@@ -29,7 +29,10 @@ std::string parameter_tag(int slot) { return "parameter " + format_integer(slot,
 // of two digits or more) would run into the value before it: it is written
 // whole after one blank, so that it reads back as itself.
 std::string flag_field(std::int32_t flag) {
-  return flag >= 0 && flag <= 9 ? format_integer(flag, 2) : " " + std::to_string(flag);
+  if (flag >= 0 && flag <= 9) return format_integer(flag, 2);
+  std::string field(1, ' ');
+  field.append(std::to_string(flag));
+  return field;
 }
 
 // Value, fit flag and the comment start shared by every parameter record.

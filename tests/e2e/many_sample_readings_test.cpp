@@ -95,7 +95,8 @@ long peak_memory_of_run(const std::string& task, int readings) {
   const ProgramRun run = run_program("quorimc", {"t", "-"}, dir.path(), options);
   EXPECT_EQ(run.exit_status, 0) << run.out << run.err;
   EXPECT_EQ(lines_of(dir.read("t.phv")).size(), readings + 1u);
-  return std::stol("0" + dir.read("peak"));
+  const std::string peak = dir.read("peak");
+  return peak.empty() ? 0 : std::stol(peak);
 }
 
 // Measured: 130 MB with the readings against 26 MB without, when every
