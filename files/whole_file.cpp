@@ -129,8 +129,4 @@ Placement write_whole_new_version(const std::string& path,
   return placement;
 }
 
-bool write_whole_text_file(const std::string& path, std::string_view text) {
-  return write_whole_file(path, [text](int file) { return write_file_bytes(file, text); });
-}
-
 }  // namespace quorim::files

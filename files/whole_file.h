@@ -68,7 +68,4 @@ bool write_whole_file(const std::string& path, const std::function<bool(int file
 Placement write_whole_new_version(const std::string& path,
                                   const std::function<bool(int file)>& write);
 
-// The text as the whole file, by write_whole_file.
-bool write_whole_text_file(const std::string& path, std::string_view text);
-
 }  // namespace quorim::files

@@ -178,17 +178,17 @@ TitrationModel::SameInputs TitrationModel::same_as_latest(const double* beta) co
   auto unchanged = [&](int k) { return same_bits(&v->beta[k - 1], &beta[k - 1], 1); };
   same.balance = true;
   same.rest = true;
+  for (int c = 1; c <= kCurveCapacity; ++c) {
+    same.curve_balance[c - 1] = same_bits(&v->nh[c - 1], &state_.nh[c - 1], 1);
+    same.curve_rest[c - 1] = unchanged(slot::Shft(c));
+  }
   for (int k = 1; k <= kParameterCount; ++k) {
     if (balance_reads_for_all(k, state_.n_acid)) same.balance = same.balance && unchanged(k);
     if (electrode_reads_for_all(k)) same.rest = same.rest && unchanged(k);
-  }
-  for (int c = 1; c <= kCurveCapacity; ++c) {
-    bool balance = same_bits(&v->nh[c - 1], &state_.nh[c - 1], 1);
-    for (int k = 1; k <= kParameterCount; ++k) {
-      if (balance_of_curve_reads(k, c)) balance = balance && unchanged(k);
+    const std::int32_t c = slot_row(k).curve;
+    if (c > 0 && balance_of_curve_reads(k, c)) {
+      same.curve_balance[c - 1] = same.curve_balance[c - 1] && unchanged(k);
     }
-    same.curve_balance[c - 1] = balance;
-    same.curve_rest[c - 1] = unchanged(slot::Shft(c));
   }
   return same;
 }

@@ -147,10 +147,14 @@ void choose_plot_file_format(RunContext& run, PlotSession& session, int format_n
 std::string draw_plot_file(RunContext& run, PlotSession& session, PlotScreen* screen) {
   const kit::OutputFormat format = session.plot_format;
   const std::string name = std::string(run.files.task_name.trimmed()) + kit::extension_of(format);
-  if (!files::free_file_name(name)) {
-    // No page is drawn; the run goes on to its result files.
-    run.messages.write({kNoFreePlotFileName});
+  // The run goes on to its result files.
+  const auto no_free_name = [&run] {
+    run.messages.write({files::kNoFreeFileNameMessage});
     run.kit_file_not_written = true;
+  };
+  if (!files::free_file_name(name)) {
+    // No page is drawn.
+    no_free_name();
     if (screen != nullptr) screen->close_window();
     return {};
   }
@@ -160,8 +164,7 @@ std::string draw_plot_file(RunContext& run, PlotSession& session, PlotScreen* sc
   if (screen != nullptr) screen->close_window();
   if (session.plot.no_free_file_name()) {
     // Every name was taken while the kit placed the file.
-    run.messages.write({kNoFreePlotFileName});
-    run.kit_file_not_written = true;
+    no_free_name();
   } else if (session.plot.file_written().empty()) {
     // The kit has logged it; the result files are still written.
     report_unwritable(run, session.plot.file_not_written());

@@ -60,8 +60,6 @@ struct PhAxis {
 };
 PhAxis ph_axis(double low, double high, model::MeasurementMode mode);
 
-inline constexpr const char* kNoFreePlotFileName = "More than 9999 file versions!";
-
 // An integer as the message stream writes it: a blank, then the digits.
 std::string free_form_integer(std::int64_t value);
 

@@ -67,8 +67,10 @@ const std::vector<Maker>& stream_makers() {
 
 std::vector<Maker> all_makers() {
   std::vector<Maker> makers = stream_makers();
-  makers.push_back({"whole file",
-                    [](const std::string& name) { return write_whole_text_file(name, "text\n"); }});
+  makers.push_back({"whole file", [](const std::string& name) {
+                      return write_whole_file(
+                          name, [](int file) { return write_file_bytes(file, "text\n"); });
+                    }});
   makers.push_back({"numbered whole file", [](const std::string& name) {
                       return write_whole_new_version(name, [](int file) {
                                return write_file_bytes(file, "text\n");

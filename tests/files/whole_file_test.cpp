@@ -26,6 +26,9 @@ class WholeFileTest : public kit::testing::ScratchDirectoryTest {
     std::ifstream in(name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
+  static bool write_text(const std::string& name, const std::string& text) {
+    return write_whole_file(name, [&text](int file) { return write_file_bytes(file, text); });
+  }
 };
 
 TEST_F(WholeFileTest, AFailedWriterLeavesTheEarlierFile) {
@@ -36,7 +39,7 @@ TEST_F(WholeFileTest, AFailedWriterLeavesTheEarlierFile) {
   EXPECT_EQ(read("plot.ps"), "earlier page\n");
   EXPECT_EQ(names(), std::set<std::string>{"plot.ps"});
 
-  EXPECT_TRUE(write_whole_text_file("plot.ps", "new page\n"));
+  EXPECT_TRUE(write_text("plot.ps", "new page\n"));
   EXPECT_EQ(read("plot.ps"), "new page\n");
   EXPECT_EQ(names(), std::set<std::string>{"plot.ps"});
 }
@@ -57,7 +60,7 @@ TEST_F(WholeFileTest, AWriterThatThrowsLeavesTheEarlierFile) {
 
 TEST_F(WholeFileTest, ANameHeldByADirectoryIsRefused) {
   fs::create_directory("plot.svg");
-  EXPECT_FALSE(write_whole_text_file("plot.svg", "<svg/>\n"));
+  EXPECT_FALSE(write_text("plot.svg", "<svg/>\n"));
   EXPECT_TRUE(fs::is_directory("plot.svg"));
   EXPECT_EQ(names(), std::set<std::string>{"plot.svg"});
 }
